@@ -1,0 +1,220 @@
+/*
+ * utilkit: the Orvalis support library.
+ *
+ * Plain functions with C linkage, grouped by family prefix: Str for strings,
+ * FIO for plain files, FIOLE for compound-file streams, PropSet for property
+ * sets. The library does not depend on Qt.
+ *
+ * Strings are UTF-16 (char16_t), zero-terminated. Every function that writes a
+ * string takes the destination's capacity in characters, the terminator
+ * included, and truncates silently. Paths are UTF-16 too; they are converted to
+ * UTF-8 for the file system.
+ *
+ * Heap blocks handed between the program and the library come from and return
+ * to the library's heap: ALLOCATE / ReALLOCATE / MDEALLOCATE.
+ */
+#ifndef UTILKIT_H
+#define UTILKIT_H
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+#ifndef __cplusplus
+#include <uchar.h>
+#endif
+
+#if defined(UTILKIT_BUILDING)
+#define UTILKIT_API __attribute__((visibility("default")))
+#else
+#define UTILKIT_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---------------------------------------------------------------- strings */
+
+UTILKIT_API void StrCopy(char16_t* destination, uint32_t capacity, const char16_t* source);
+UTILKIT_API void StrAppend(char16_t* destination, uint32_t capacity, const char16_t* source);
+UTILKIT_API void StrConcat(char16_t* destination, uint32_t capacity, const char16_t* first,
+                           const char16_t* second);
+UTILKIT_API int32_t StrLength(const char16_t* text);
+UTILKIT_API void StrDelete(char16_t* text, int32_t position, int32_t count);
+UTILKIT_API bool StrEqual(const char16_t* first, const char16_t* second);
+UTILKIT_API bool StrEqualI(const char16_t* first, const char16_t* second);
+UTILKIT_API int32_t StrSearch(const char16_t* text, const char16_t* pattern);
+
+/* ------------------------------------------------------ number conversion */
+
+/* Fixed-point text with the user's decimal separator; decimals < 0 means
+ * "up to 12 decimals, trailing zeros removed". */
+UTILKIT_API void DoubleToStr(char16_t* destination, uint32_t capacity, double value,
+                             int32_t decimals);
+/* True when the whole text is a decimal number; the value is stored whenever
+ * the text is not empty. */
+UTILKIT_API bool StrToDouble(const char16_t* text, double* value);
+UTILKIT_API bool StrToInteger(const char16_t* text, int32_t* value);
+/* Rounds halves away from zero. */
+UTILKIT_API int32_t Int(double value);
+UTILKIT_API char16_t GetsDecimal(void);
+UTILKIT_API char16_t GetsList(void);
+/* Re-reads the decimal and list separators from the user's LC_NUMERIC locale. */
+UTILKIT_API void HandleWinIniChange(void);
+
+/* ---------------------------------------------------- numbers, time, heap */
+
+/* k-th smallest (k from 1) of array[1..n]; array[0] is unused. Reorders. */
+UTILKIT_API double ArraySelect(double* array, int32_t n, int32_t k);
+UTILKIT_API int32_t Today(void);
+UTILKIT_API uint32_t GetUnixEpochTime(void);
+UTILKIT_API uint32_t Delay(uint32_t milliseconds);
+
+UTILKIT_API void* ALLOCATE(void** pointer, size_t size);
+UTILKIT_API void* ReALLOCATE(void** pointer, size_t size);
+UTILKIT_API void MDEALLOCATE(void** pointer);
+
+/* ------------------------------------------------------------ plain files */
+
+typedef struct FIOHandle FIOHandle;
+
+enum FIOOpenMode {
+    FIO_READ_SHARED = 0,     /* read, others may read too */
+    FIO_WRITE = 1,           /* write, not shared, made writable first */
+    FIO_READ_WRITE = 2,      /* read and write, not shared, made writable first */
+    FIO_READ_EXCLUSIVE = 3   /* read, not shared */
+};
+
+UTILKIT_API FIOHandle* FIOCreate(const char16_t* path);
+UTILKIT_API FIOHandle* FIOOpen(const char16_t* path, int32_t mode);
+UTILKIT_API bool FIOClose(FIOHandle** handle);
+UTILKIT_API uint32_t FIORead(FIOHandle* handle, void* buffer, uint32_t count);
+UTILKIT_API uint32_t FIOWrite(FIOHandle* handle, const void* buffer, uint32_t count);
+UTILKIT_API uint32_t FIOWriteStr(FIOHandle* handle, const char16_t* text);
+UTILKIT_API uint32_t FIOWriteLn(FIOHandle* handle);
+UTILKIT_API void FIOReadStr(FIOHandle* handle, char16_t* destination);
+/* origin 0 start, 1 current, 2 end; returns the new position or -1. */
+UTILKIT_API int64_t FIOSeek(FIOHandle* handle, int32_t distance, int32_t origin);
+UTILKIT_API bool IsEOF(FIOHandle* handle);
+UTILKIT_API bool FIODeleteFile(const char16_t* path);
+UTILKIT_API bool FileExists(const char16_t* path);
+
+/* ----------------------------------------------------------- error channel */
+
+enum FIOErrorKind { FIO_ERROR_OS = 0, FIO_ERROR_STORAGE = 1, FIO_ERROR_NONE = 2 };
+
+/* Structured-storage result codes the library records. */
+#define STG_E_FILENOTFOUND ((int32_t)0x80030002u)
+#define STG_E_PATHNOTFOUND ((int32_t)0x80030003u)
+#define STG_E_TOOMANYOPENFILES ((int32_t)0x80030004u)
+#define STG_E_ACCESSDENIED ((int32_t)0x80030005u)
+#define STG_E_INSUFFICIENTMEMORY ((int32_t)0x80030008u)
+#define STG_E_DISKISWRITEPROTECTED ((int32_t)0x80030013u)
+#define STG_E_SHAREVIOLATION ((int32_t)0x80030020u)
+#define STG_E_LOCKVIOLATION ((int32_t)0x80030021u)
+#define STG_E_FILEALREADYEXISTS ((int32_t)0x80030050u)
+#define STG_E_INVALIDNAME ((int32_t)0x800300FCu)
+#define STG_E_DOCFILECORRUPT ((int32_t)0x80030109u)
+
+UTILKIT_API int32_t GetFIOErrorKind(void);
+UTILKIT_API int32_t GetFIOErrorCode(void);
+UTILKIT_API void GetFIOErrorString(char16_t* destination, uint32_t capacity);
+
+/* ------------------------------------------------- paths and temporary files */
+
+#define UK_MAX_PATH 260
+
+UTILKIT_API void AppendBackslash(char16_t* path);
+UTILKIT_API void GetPathFromFileName(const char16_t* fileName, char16_t* folder);
+/* module: any address inside the module, or null for the program itself. */
+UTILKIT_API int32_t GetProgramPath(const void* module, char16_t* folder);
+UTILKIT_API bool GetTempFile(char16_t* path);
+UTILKIT_API bool GetTempFileEx(const char16_t* subfolder, char16_t* path);
+UTILKIT_API bool GetTempFileA(char* path);
+UTILKIT_API bool CreateTempSubDir(const char16_t* subfolder);
+UTILKIT_API void EmptyTempSubFolder(const char16_t* subfolder);
+UTILKIT_API int32_t CopyDirectory(const char16_t* source, const char16_t* target,
+                                  const char16_t* pattern, bool recurse);
+
+/* ---------------------------------------------------------- compound files */
+
+typedef struct UKStorage UKStorage;
+typedef struct UKStream UKStream;
+
+typedef struct UKGuid {
+    uint32_t data1;
+    uint16_t data2;
+    uint16_t data3;
+    uint8_t data4[8];
+} UKGuid;
+
+UTILKIT_API UKStorage* CreateStorage(const char16_t* path);
+UTILKIT_API UKStorage* OpenStorage(const char16_t* path, bool* isStorage);
+UTILKIT_API UKStorage* CreateSubStorage(UKStorage* storage, const char16_t* name);
+UTILKIT_API UKStorage* OpenSubStorage(UKStorage* storage, const char16_t* name);
+UTILKIT_API UKStream* CreateStream(UKStorage* storage, const char16_t* name);
+UTILKIT_API UKStream* OpenStream(UKStorage* storage, const char16_t* name);
+UTILKIT_API bool CloseStream(UKStream** stream);
+UTILKIT_API bool CloseStorage(UKStorage** storage);
+UTILKIT_API bool WriteClassStorage(UKStorage* storage, const UKGuid* classId);
+UTILKIT_API bool ReadClassStorage(UKStorage* storage, UKGuid* classId);
+
+UTILKIT_API uint32_t FIOLEWrite(UKStream* stream, const void* buffer, uint32_t count);
+UTILKIT_API uint32_t FIOLERead(UKStream* stream, void* buffer, uint32_t count);
+UTILKIT_API uint32_t FIOLESeek(UKStream* stream, uint32_t offset, int32_t origin);
+UTILKIT_API uint32_t FIOLEFileSize(UKStream* stream);
+
+/* ----------------------------------------------------------- property sets */
+
+#define UK_VT_I2 2
+#define UK_VT_I4 3
+#define UK_VT_LPSTR 30
+#define UK_VT_LPWSTR 31
+#define UK_VT_FILETIME 64
+#define UK_VT_CF 71
+
+#define UK_PIDSI_AUTHOR 4
+#define UK_PIDSI_CREATE_DTM 12
+#define UK_PIDSI_LASTSAVE_DTM 13
+#define UK_PIDSI_THUMBNAIL 17
+#define UK_PIDSI_APPNAME 18
+
+/* One property value. Which fields hold the value depends on type:
+ * UK_VT_I2 / UK_VT_I4: integer; UK_VT_FILETIME: filetime (100 ns ticks since
+ * 1601-01-01 UTC); UK_VT_LPWSTR and UK_VT_LPSTR: text (read back as UTF-16);
+ * UK_VT_CF: clipFormat (the clipboard-data format field, -1 for a Windows
+ * clipboard format) and data / size (the bytes that follow the format field). */
+typedef struct UKProperty {
+    uint32_t id;
+    uint16_t type;
+    int32_t integer;
+    uint64_t filetime;
+    const char16_t* text;
+    int32_t clipFormat;
+    const void* data;
+    uint32_t size;
+} UKProperty;
+
+typedef struct UKPropertySet UKPropertySet;
+
+UTILKIT_API extern const UKGuid FMTID_SummaryInformation;
+
+/* Writes the properties into the storage's property set with that format id,
+ * creating the set when it does not exist; properties of the set that are not
+ * in the list are kept. True on success. */
+UTILKIT_API bool PropSetWrite(UKStorage* storage, const UKGuid* formatId,
+                              const UKProperty* properties, uint32_t count);
+/* Reads the property set, or null when it is missing or malformed. */
+UTILKIT_API UKPropertySet* PropSetRead(UKStorage* storage, const UKGuid* formatId);
+UTILKIT_API uint32_t PropSetCount(const UKPropertySet* set);
+UTILKIT_API const UKProperty* PropSetAt(const UKPropertySet* set, uint32_t index);
+UTILKIT_API const UKProperty* PropSetFind(const UKPropertySet* set, uint32_t id);
+UTILKIT_API void PropSetFree(UKPropertySet** set);
+/* The current UTC time as a FILETIME value. */
+UTILKIT_API uint64_t FileTimeNow(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* UTILKIT_H */
