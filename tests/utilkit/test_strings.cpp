@@ -85,6 +85,10 @@ TEST(Strings, SourcesMayOverlapTheDestination) {
     StrConcat(both.data, 16, both.data, both.data);
     EXPECT_EQ(both.text(), u"abab");
 
+    Buffer inside(u"abcd"); // the first part lies where the second goes
+    StrConcat(inside.data, 16, inside.data + 2, inside.data);
+    EXPECT_EQ(inside.text(), u"cdabcd");
+
     Buffer shifted(u"abcdef");
     StrCopy(shifted.data, 16, shifted.data + 2);
     EXPECT_EQ(shifted.text(), u"cdef");

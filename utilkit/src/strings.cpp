@@ -7,8 +7,8 @@
 #include "utilkit/utilkit.h"
 
 #include <algorithm>
-#include <clocale>
 #include <cstring>
+#include <functional>
 #include <locale.h>
 #include <string>
 #include <string_view>
@@ -34,17 +34,16 @@ std::u16string_view View(const char16_t* text) {
     return text ? std::u16string_view(text, utilkit::Utf16Length(text)) : std::u16string_view();
 }
 
-// Writes text into the destination, cut to capacity - 1 characters. The
-// parts may come from the destination itself, so they are joined first.
-void Store(char16_t* destination, uint32_t capacity, std::u16string_view first,
-           std::u16string_view second) {
-    std::u16string joined;
-    const size_t limit = capacity - 1;
-    joined.reserve(std::min(limit, first.size() + second.size()));
-    joined.append(first.substr(0, limit));
-    joined.append(second.substr(0, limit - joined.size()));
-    std::copy(joined.begin(), joined.end(), destination);
-    destination[joined.size()] = 0;
+// Copies text to a place in the destination; the text may lie anywhere,
+// also inside the destination, since its length is known beforehand.
+void Place(char16_t* at, std::u16string_view text) {
+    if (!text.empty())
+        std::memmove(at, text.data(), text.size() * sizeof(char16_t));
+}
+
+bool Overlaps(std::u16string_view text, const char16_t* start, size_t length) {
+    const std::less<const char16_t*> before;
+    return before(text.data(), start + length) && before(start, text.data() + text.size());
 }
 
 // Case folding for StrEqualI: the C.UTF-8 locale's lower-case mapping covers
@@ -78,23 +77,38 @@ extern "C" {
 void StrCopy(char16_t* destination, uint32_t capacity, const char16_t* source) {
     if (!UsableCapacity(destination, capacity))
         return;
-    Store(destination, capacity, View(source), {});
+    const std::u16string_view text = View(source).substr(0, capacity - 1);
+    Place(destination, text);
+    destination[text.size()] = 0;
 }
 
 void StrAppend(char16_t* destination, uint32_t capacity, const char16_t* source) {
     if (!UsableCapacity(destination, capacity))
         return;
-    // The destination may not be terminated within its capacity; it is then
-    // cut like any other result.
-    const char16_t* end = std::find(destination, destination + (capacity - 1), u'\0');
-    Store(destination, capacity, std::u16string_view(destination, end - destination), View(source));
+    // A destination not terminated within its capacity is cut like any
+    // other result.
+    const size_t length = std::find(destination, destination + (capacity - 1), u'\0') - destination;
+    const std::u16string_view text = View(source).substr(0, capacity - 1 - length);
+    Place(destination + length, text);
+    destination[length + text.size()] = 0;
 }
 
 void StrConcat(char16_t* destination, uint32_t capacity, const char16_t* first,
                const char16_t* second) {
     if (!UsableCapacity(destination, capacity))
         return;
-    Store(destination, capacity, View(first), View(second));
+    std::u16string_view head = View(first).substr(0, capacity - 1);
+    const std::u16string_view tail = View(second).substr(0, capacity - 1 - head.size());
+    // The tail goes in first, so a head that is the destination itself stays
+    // intact; any other head in its way is set aside.
+    std::u16string spare;
+    if (Overlaps(head, destination + head.size(), tail.size())) {
+        spare.assign(head);
+        head = spare;
+    }
+    Place(destination + head.size(), tail);
+    Place(destination, head);
+    destination[head.size() + tail.size()] = 0;
 }
 
 int32_t StrLength(const char16_t* text) {
