@@ -92,7 +92,8 @@ UTILKIT_API uint32_t FIORead(FIOHandle* handle, void* buffer, uint32_t count);
 UTILKIT_API uint32_t FIOWrite(FIOHandle* handle, const void* buffer, uint32_t count);
 UTILKIT_API uint32_t FIOWriteStr(FIOHandle* handle, const char16_t* text);
 UTILKIT_API uint32_t FIOWriteLn(FIOHandle* handle);
-UTILKIT_API void FIOReadStr(FIOHandle* handle, char16_t* destination);
+/* Reads one line; a longer line than the capacity is cut, the rest skipped. */
+UTILKIT_API void FIOReadStr(FIOHandle* handle, char16_t* destination, uint32_t capacity);
 /* origin 0 start, 1 current, 2 end; returns the new position or -1. */
 UTILKIT_API int64_t FIOSeek(FIOHandle* handle, int32_t distance, int32_t origin);
 UTILKIT_API bool IsEOF(FIOHandle* handle);
@@ -130,6 +131,7 @@ UTILKIT_API void GetPathFromFileName(const char16_t* fileName, char16_t* folder)
 UTILKIT_API int32_t GetProgramPath(const void* module, char16_t* folder);
 UTILKIT_API bool GetTempFile(char16_t* path);
 UTILKIT_API bool GetTempFileEx(const char16_t* subfolder, char16_t* path);
+/* path: a UTF-8 buffer of UK_MAX_PATH bytes. */
 UTILKIT_API bool GetTempFileA(char* path);
 UTILKIT_API bool CreateTempSubDir(const char16_t* subfolder);
 UTILKIT_API void EmptyTempSubFolder(const char16_t* subfolder);

@@ -164,12 +164,26 @@ TEST_F(FileIO, ReadStrSplitsLines) {
         ASSERT_NE(handle, nullptr);
         for (const Line& line : c.lines) {
             std::u16string buffer(1024, u'#');
-            FIOReadStr(handle, buffer.data());
+            FIOReadStr(handle, buffer.data(), static_cast<uint32_t>(buffer.size()));
             EXPECT_EQ(std::u16string(buffer.c_str()), line.text) << c.name;
             EXPECT_EQ(IsEOF(handle), line.endOfFile) << c.name;
         }
         FIOClose(&handle);
     }
+}
+
+TEST_F(FileIO, ReadStrCutsALineLongerThanTheBufferAndGoesOnWithTheNext) {
+    const fs::path path = file("lines.txt");
+    WriteAll(path, Utf16Le(u"abcdefgh\r\nxy"));
+    FIOHandle* handle = FIOOpen(Wide(path).c_str(), FIO_READ_SHARED);
+    ASSERT_NE(handle, nullptr);
+    char16_t line[4] = {u'#', u'#', u'#', u'#'};
+    FIOReadStr(handle, line, 4);
+    EXPECT_EQ(std::u16string(line), u"abc");
+    FIOReadStr(handle, line, 4);
+    EXPECT_EQ(std::u16string(line), u"xy");
+    EXPECT_TRUE(IsEOF(handle));
+    FIOClose(&handle);
 }
 
 TEST_F(FileIO, ReadStrLeavesThePositionAfterTheLine) {
@@ -178,7 +192,7 @@ TEST_F(FileIO, ReadStrLeavesThePositionAfterTheLine) {
     FIOHandle* handle = FIOOpen(Wide(path).c_str(), FIO_READ_SHARED);
     ASSERT_NE(handle, nullptr);
     char16_t line[16];
-    FIOReadStr(handle, line);
+    FIOReadStr(handle, line, 16);
     EXPECT_EQ(FIOSeek(handle, 0, 1), 8);
     char16_t rest[3] = {};
     EXPECT_EQ(FIORead(handle, rest, 6), 6u);
@@ -314,7 +328,7 @@ TEST_F(FileIO, NullRecordsDoNothing) {
     EXPECT_EQ(FIOWrite(nullptr, buffer, 4), 0u);
     EXPECT_EQ(FIOWriteStr(nullptr, u"x"), 0u);
     EXPECT_EQ(FIOWriteLn(nullptr), 0u);
-    FIOReadStr(nullptr, line);
+    FIOReadStr(nullptr, line, 4);
     EXPECT_EQ(line[0], u'a');
     EXPECT_EQ(FIOSeek(nullptr, 0, 0), -1);
     EXPECT_TRUE(IsEOF(nullptr));

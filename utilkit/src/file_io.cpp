@@ -256,13 +256,13 @@ uint32_t FIOWriteLn(FIOHandle* handle) {
     return WriteBytes(handle->descriptor, lineFeed, sizeof lineFeed);
 }
 
-void FIOReadStr(FIOHandle* handle, char16_t* destination) {
+void FIOReadStr(FIOHandle* handle, char16_t* destination, uint32_t capacity) {
     utilkit::ClearFIOError();
-    if (!handle || !destination)
+    if (!handle || !destination || capacity == 0 || capacity > 2147483647u)
         return;
-    // The interface has no capacity: the caller's buffer must hold the
-    // longest line.
-    ReadLine(handle, destination, UINT32_MAX);
+    // A line longer than the buffer is cut; the rest of it is consumed so the
+    // next call starts on the next line.
+    ReadLine(handle, destination, capacity);
 }
 
 int64_t FIOSeek(FIOHandle* handle, int32_t distance, int32_t origin) {
