@@ -1,0 +1,316 @@
+#include "cfb/compound_file.h"
+
+#include "cfb/compound_reader.h"
+#include "cfb/compound_writer.h"
+#include "cfb/file_lock.h"
+#include "cfb/posix_io.h"
+#include "cfb/safe_replace.h"
+#include "fio_error.h"
+#include "utilkit/utilkit.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace utilkit::cfb {
+
+namespace {
+
+// A save racing with our open may replace the file between open and lock;
+// after this many such races we give up and report the file as in use.
+constexpr int kOpenAttempts = 8;
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+    int Take() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+bool LooksLikeCompoundFile(int fd) {
+    uint8_t bytes[kHeaderSize];
+    return ReadAt(fd, bytes, kHeaderSize, 0) == static_cast<int64_t>(kHeaderSize) &&
+           HasSignature(bytes, kHeaderSize);
+}
+
+int32_t ParseError(ParseStatus status) {
+    return status == ParseStatus::ReadError ? kStgReadFault : STG_E_DOCFILECORRUPT;
+}
+
+int32_t SaveError(int errorNumber) {
+    if (errorNumber == ENOSPC || errorNumber == EDQUOT || errorNumber == EFBIG)
+        return kStgMediumFull;
+    if (errorNumber == ENOMEM)
+        return STG_E_INSUFFICIENTMEMORY;
+    return StorageErrorFromErrno(errorNumber, true);
+}
+
+} // namespace
+
+CompoundFile::~CompoundFile() {
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+CompoundFile::OpenResult CompoundFile::Open(const std::string& path) {
+    OpenResult result;
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        Descriptor fd(open(path.c_str(), O_RDWR | O_CLOEXEC));
+        if (fd.Get() < 0) {
+            const int openError = errno;
+            // Not writable: still tell a compound file from anything else.
+            Descriptor reader(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+            if (reader.Get() >= 0 && LooksLikeCompoundFile(reader.Get())) {
+                result.isCompoundFile = true;
+                result.error = StorageErrorFromErrno(openError, false);
+            }
+            return result;
+        }
+        if (!LooksLikeCompoundFile(fd.Get()))
+            return result;
+        result.isCompoundFile = true;
+        if (!TryLockExclusive(fd.Get())) {
+            result.error =
+                errno == EWOULDBLOCK ? STG_E_SHAREVIOLATION : StorageErrorFromErrno(errno, false);
+            return result;
+        }
+        if (!StillNamedBy(fd.Get(), path))
+            continue;
+        struct stat status {};
+        if (fstat(fd.Get(), &status) != 0) {
+            result.error = StorageErrorFromErrno(errno, false);
+            return result;
+        }
+        ParseResult parsed = ParseCompoundFile(fd.Get(), static_cast<uint64_t>(status.st_size));
+        if (parsed.status != ParseStatus::Ok) {
+            result.error = ParseError(parsed.status);
+            return result;
+        }
+        std::unique_ptr<CompoundFile> file(new CompoundFile);
+        file->model_ = std::move(parsed.model);
+        file->path_ = ResolvePath(path);
+        file->mode_ = status.st_mode & 07777;
+        file->fd_ = fd.Take();
+        result.file = std::move(file);
+        return result;
+    }
+    result.error = STG_E_SHAREVIOLATION;
+    return result;
+}
+
+CompoundFile::OpenResult CompoundFile::Create(const std::string& path) {
+    OpenResult result;
+    result.isCompoundFile = true;
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        // The file is created (so that it can be locked) but not truncated:
+        // its old contents stay until the first commit replaces them.
+        Descriptor fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+        if (fd.Get() < 0) {
+            result.error = StorageErrorFromErrno(errno, true);
+            return result;
+        }
+        if (!TryLockExclusive(fd.Get())) {
+            result.error =
+                errno == EWOULDBLOCK ? STG_E_SHAREVIOLATION : StorageErrorFromErrno(errno, true);
+            return result;
+        }
+        if (!StillNamedBy(fd.Get(), path))
+            continue;
+        struct stat status {};
+        if (fstat(fd.Get(), &status) != 0) {
+            result.error = StorageErrorFromErrno(errno, true);
+            return result;
+        }
+        std::unique_ptr<CompoundFile> file(new CompoundFile);
+        file->model_ = std::make_unique<Model>();
+        file->path_ = ResolvePath(path);
+        file->mode_ = status.st_mode & 07777;
+        file->fd_ = fd.Take();
+        file->dirty_ = true; // a new file is written even when left empty
+        result.file = std::move(file);
+        return result;
+    }
+    result.error = STG_E_SHAREVIOLATION;
+    return result;
+}
+
+CompoundFile::OpenResult CompoundFile::FromDescriptor(int descriptor) {
+    OpenResult result;
+    Descriptor fd(fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
+    struct stat status {};
+    if (fd.Get() < 0 || fstat(fd.Get(), &status) != 0) {
+        result.error = StorageErrorFromErrno(errno, false);
+        return result;
+    }
+    ParseResult parsed = ParseCompoundFile(fd.Get(), static_cast<uint64_t>(status.st_size));
+    if (parsed.status == ParseStatus::NotCompoundFile)
+        return result;
+    result.isCompoundFile = true;
+    if (parsed.status != ParseStatus::Ok) {
+        result.error = ParseError(parsed.status);
+        return result;
+    }
+    std::unique_ptr<CompoundFile> file(new CompoundFile);
+    file->model_ = std::move(parsed.model);
+    file->fd_ = fd.Take();
+    result.file = std::move(file);
+    return result;
+}
+
+Node* CompoundFile::CreateElement(Node* storage, std::u16string_view name, EntryType type,
+                                  int32_t* error) {
+    if (!IsValidEntryName(name)) {
+        *error = STG_E_INVALIDNAME;
+        return nullptr;
+    }
+    if (Node* existing = model_->Find(storage, name)) {
+        if (model_->HasOpenElement(existing)) {
+            *error = STG_E_ACCESSDENIED;
+            return nullptr;
+        }
+        model_->Remove(existing);
+    }
+    Node* node = model_->Add(storage, type, std::u16string(name));
+    node->inMemory = type == EntryType::Stream;
+    node->open = true;
+    dirty_ = true;
+    return node;
+}
+
+Node* CompoundFile::OpenElement(Node* storage, std::u16string_view name, EntryType type,
+                                int32_t* error) {
+    if (!IsValidEntryName(name)) {
+        *error = STG_E_INVALIDNAME;
+        return nullptr;
+    }
+    Node* node = model_->Find(storage, name);
+    if (!node || node->type != type) {
+        *error = STG_E_FILENOTFOUND;
+        return nullptr;
+    }
+    if (node->open) {
+        *error = STG_E_ACCESSDENIED;
+        return nullptr;
+    }
+    node->open = true;
+    return node;
+}
+
+uint64_t CompoundFile::Read(const Node& stream, uint64_t position, void* out, uint64_t count) {
+    if (position >= stream.size)
+        return 0;
+    count = std::min(count, stream.size - position);
+    if (stream.inMemory)
+        return stream.buffer.Read(position, out, static_cast<size_t>(count));
+
+    auto* target = static_cast<uint8_t*>(out);
+    auto range = std::upper_bound(
+        stream.ranges.begin(), stream.ranges.end(), position,
+        [](uint64_t value, const FileRange& candidate) { return value < candidate.logical; });
+    if (range == stream.ranges.begin())
+        return 0;
+    --range;
+    uint64_t done = 0;
+    for (; done < count && range != stream.ranges.end(); ++range) {
+        const uint64_t within = position + done - range->logical;
+        if (within >= range->length)
+            break;
+        const uint64_t piece = std::min(count - done, range->length - within);
+        const int64_t got =
+            ReadAt(fd_, target + done, static_cast<size_t>(piece), range->offset + within);
+        if (got > 0)
+            done += static_cast<uint64_t>(got);
+        if (got != static_cast<int64_t>(piece))
+            break;
+    }
+    return done;
+}
+
+bool CompoundFile::LoadIntoMemory(Node& stream) {
+    StreamBuffer buffer;
+    std::vector<uint8_t> piece;
+    for (const FileRange& range : stream.ranges) {
+        for (uint64_t done = 0; done < range.length;) {
+            const size_t length = static_cast<size_t>(
+                std::min<uint64_t>(range.length - done, StreamBuffer::kChunkSize));
+            piece.resize(length);
+            if (ReadAt(fd_, piece.data(), length, range.offset + done) !=
+                static_cast<int64_t>(length))
+                return false;
+            buffer.Write(range.logical + done, piece.data(), length);
+            done += length;
+        }
+    }
+    stream.buffer = std::move(buffer);
+    stream.ranges.clear();
+    stream.inMemory = true;
+    return true;
+}
+
+uint64_t CompoundFile::Write(Node& stream, uint64_t position, const void* in, uint64_t count) {
+    if (count == 0 || position >= kMaxStreamSize)
+        return 0;
+    count = std::min(count, kMaxStreamSize - position);
+    // A stream is changed as a whole in memory; one that cannot be read
+    // cannot be changed.
+    if (!stream.inMemory && !LoadIntoMemory(stream))
+        return 0;
+    stream.buffer.Write(position, in, static_cast<size_t>(count));
+    stream.size = stream.buffer.Size();
+    dirty_ = true;
+    return count;
+}
+
+void CompoundFile::SetClassId(Node& storage, const ClassId& classId) {
+    if (storage.classId == classId)
+        return;
+    storage.classId = classId;
+    dirty_ = true;
+}
+
+int32_t CompoundFile::Commit() {
+    if (path_.empty())
+        return STG_E_ACCESSDENIED;
+    try {
+        SafeReplace replacement(path_, mode_);
+        if (replacement.Descriptor() < 0 || replacement.Error() != 0)
+            return SaveError(replacement.Error());
+        WriteOutcome outcome = WriteCompoundFile(*model_, fd_, replacement.Descriptor(), true);
+        if (outcome.error != 0)
+            return SaveError(outcome.error);
+        // The new file is locked before its name appears, so no other opener
+        // can slip in between the rename and our next use of it.
+        if (!TryLockExclusive(replacement.Descriptor()) || !replacement.Complete())
+            return SaveError(replacement.Error() != 0 ? replacement.Error() : errno);
+        close(fd_);
+        fd_ = replacement.TakeDescriptor();
+        for (Placement& placement : outcome.placements) {
+            placement.stream->ranges = std::move(placement.ranges);
+            placement.stream->buffer.Clear();
+            placement.stream->inMemory = false;
+        }
+        dirty_ = false;
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+}
+
+} // namespace utilkit::cfb

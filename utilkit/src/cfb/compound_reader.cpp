@@ -1,0 +1,367 @@
+#include "cfb/compound_reader.h"
+
+#include "cfb/posix_io.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace utilkit::cfb {
+
+namespace {
+
+struct Extent {
+    uint32_t first;
+    uint32_t count;
+};
+
+// Raised inside the parser; turned into a ParseStatus at its boundary.
+struct ParseFailure {
+    ParseStatus status;
+};
+
+[[noreturn]] void Corrupt() {
+    throw ParseFailure{ParseStatus::Corrupt};
+}
+
+void AppendExtent(std::vector<Extent>& extents, uint32_t sector) {
+    if (!extents.empty() && extents.back().first + extents.back().count == sector)
+        ++extents.back().count;
+    else
+        extents.push_back({sector, 1});
+}
+
+// Appends [offset, offset + length) at logical position to ranges, merging
+// with the previous range when the two touch in the file.
+void AppendRange(std::vector<FileRange>& ranges, uint64_t logical, uint64_t offset,
+                 uint64_t length) {
+    if (length == 0)
+        return;
+    if (!ranges.empty()) {
+        FileRange& last = ranges.back();
+        if (last.offset + last.length == offset && last.logical + last.length == logical) {
+            last.length += length;
+            return;
+        }
+    }
+    ranges.push_back({logical, offset, length});
+}
+
+class Parser {
+public:
+    Parser(int fd, uint64_t fileSize) : fd_(fd), fileSize_(fileSize) {}
+
+    ParseResult Run() {
+        ReadHeader();
+        ReadFat();
+        ReadDirectory();
+        auto model = std::make_unique<Model>();
+        BuildTree(*model);
+        ParseResult result;
+        result.status = ParseStatus::Ok;
+        result.model = std::move(model);
+        result.sectorShift = shift_;
+        return result;
+    }
+
+private:
+    void Read(void* buffer, size_t count, uint64_t offset) {
+        const int64_t got = ReadAt(fd_, buffer, count, offset);
+        if (got < 0)
+            throw ParseFailure{ParseStatus::ReadError};
+        // The last sector may be cut short by the file's end; it reads as zeros.
+        std::memset(static_cast<uint8_t*>(buffer) + got, 0, count - static_cast<size_t>(got));
+    }
+
+    void ReadHeader() {
+        uint8_t bytes[kHeaderSize];
+        if (fileSize_ < kHeaderSize)
+            throw ParseFailure{ParseStatus::NotCompoundFile};
+        const int64_t got = ReadAt(fd_, bytes, kHeaderSize, 0);
+        if (got < 0)
+            throw ParseFailure{ParseStatus::ReadError};
+        if (got < static_cast<int64_t>(kHeaderSize) || !HasSignature(bytes, kHeaderSize))
+            throw ParseFailure{ParseStatus::NotCompoundFile};
+        header_ = DecodeHeader(bytes);
+        if (header_.byteOrder != 0xFFFE)
+            Corrupt();
+        if (header_.majorVersion != 3 && header_.majorVersion != 4)
+            Corrupt();
+        if (header_.sectorShift < 9 || header_.sectorShift > 16)
+            Corrupt();
+        if (header_.miniSectorShift < 2 || header_.miniSectorShift >= header_.sectorShift)
+            Corrupt();
+        shift_ = header_.sectorShift;
+        sectorSize_ = uint32_t{1} << shift_;
+        miniShift_ = header_.miniSectorShift;
+        // Sectors the file holds, counting a last one cut short.
+        sectorCount_ =
+            fileSize_ > sectorSize_ ? (fileSize_ - sectorSize_ + sectorSize_ - 1) >> shift_ : 0;
+        sectorCount_ = std::min<uint64_t>(sectorCount_, uint64_t{kMaxRegularSector} + 1);
+        if (header_.fatSectorCount == 0 || header_.fatSectorCount > sectorCount_)
+            Corrupt();
+        visited_.assign(sectorCount_, false);
+    }
+
+    void Claim(uint32_t sector) {
+        if (sector >= sectorCount_ || visited_[sector])
+            Corrupt();
+        visited_[sector] = true;
+    }
+
+    void ReadFat() {
+        const uint32_t fatCount = header_.fatSectorCount;
+        const uint32_t perSector = sectorSize_ / 4;
+        std::vector<uint32_t> fatSectors;
+        fatSectors.reserve(fatCount);
+        for (size_t i = 0; i < kHeaderDifatEntries && fatSectors.size() < fatCount; ++i)
+            fatSectors.push_back(header_.difat[i]);
+        std::vector<uint8_t> sector(sectorSize_);
+        uint32_t next = header_.firstDifatSector;
+        while (fatSectors.size() < fatCount) {
+            Claim(next); // also rejects markers and loops in the DIFAT chain
+            Read(sector.data(), sectorSize_, SectorOffset(next, shift_));
+            for (uint32_t i = 0; i + 1 < perSector && fatSectors.size() < fatCount; ++i)
+                fatSectors.push_back(Load32(sector.data() + 4 * i));
+            next = Load32(sector.data() + 4 * (perSector - 1));
+        }
+        for (uint32_t fatSector : fatSectors)
+            Claim(fatSector);
+
+        fat_.resize(static_cast<size_t>(fatCount) * perSector);
+        std::vector<uint8_t> bytes;
+        // Neighbouring FAT sectors are read in one call.
+        for (size_t i = 0; i < fatSectors.size();) {
+            size_t run = 1;
+            while (i + run < fatSectors.size() && fatSectors[i + run] == fatSectors[i] + run &&
+                   run < 256)
+                ++run;
+            bytes.resize(run * sectorSize_);
+            Read(bytes.data(), bytes.size(), SectorOffset(fatSectors[i], shift_));
+            for (size_t j = 0; j < run * perSector; ++j)
+                fat_[i * perSector + j] = Load32(bytes.data() + 4 * j);
+            i += run;
+        }
+        chainLimit_ = std::min<uint64_t>(sectorCount_, fat_.size());
+    }
+
+    // Follows a chain from start. With a known length, exactly that many
+    // sectors are taken and a shorter chain is corrupt; otherwise the chain
+    // runs to its end marker.
+    std::vector<Extent> Walk(uint32_t start, uint64_t needed, bool untilEnd) {
+        std::vector<Extent> extents;
+        uint32_t sector = start;
+        for (uint64_t taken = 0; untilEnd || taken < needed; ++taken) {
+            if (sector == kEndOfChain) {
+                if (untilEnd)
+                    break;
+                Corrupt();
+            }
+            if (sector >= chainLimit_)
+                Corrupt();
+            Claim(sector);
+            AppendExtent(extents, sector);
+            sector = fat_[sector];
+        }
+        return extents;
+    }
+
+    std::vector<FileRange> SectorRanges(const std::vector<Extent>& extents, uint64_t size) const {
+        std::vector<FileRange> ranges;
+        uint64_t logical = 0;
+        for (const Extent& extent : extents) {
+            const uint64_t length =
+                std::min<uint64_t>(static_cast<uint64_t>(extent.count) << shift_, size - logical);
+            AppendRange(ranges, logical, SectorOffset(extent.first, shift_), length);
+            logical += length;
+        }
+        return ranges;
+    }
+
+    void ReadDirectory() {
+        const std::vector<Extent> extents = Walk(header_.firstDirectorySector, 0, true);
+        uint64_t sectors = 0;
+        for (const Extent& extent : extents)
+            sectors += extent.count;
+        if (sectors == 0)
+            Corrupt();
+        directory_.resize(sectors << shift_);
+        uint64_t at = 0;
+        for (const Extent& extent : extents) {
+            const size_t length = static_cast<size_t>(extent.count) << shift_;
+            Read(directory_.data() + at, length, SectorOffset(extent.first, shift_));
+            at += length;
+        }
+        entryCount_ = directory_.size() / kDirectoryEntrySize;
+    }
+
+    uint64_t EntrySize(const DirectoryEntry& entry) const {
+        // Old writers left garbage in the high half of version 3 sizes.
+        return header_.majorVersion == 3 ? (entry.size & 0xFFFFFFFFu) : entry.size;
+    }
+
+    // The mini stream and its allocation table are read only when a stream
+    // needs them.
+    void LoadMiniStream() {
+        if (miniLoaded_)
+            return;
+        miniLoaded_ = true;
+        const uint64_t containerSize = EntrySize(root_);
+        if (containerSize > fileSize_)
+            Corrupt();
+        const uint64_t containerSectors = (containerSize + sectorSize_ - 1) >> shift_;
+        miniContainer_ =
+            SectorRanges(Walk(root_.startSector, containerSectors, false), containerSize);
+
+        const std::vector<Extent> extents = Walk(header_.firstMiniFatSector, 0, true);
+        std::vector<uint8_t> bytes;
+        for (const Extent& extent : extents) {
+            bytes.resize(static_cast<size_t>(extent.count) << shift_);
+            Read(bytes.data(), bytes.size(), SectorOffset(extent.first, shift_));
+            for (size_t i = 0; i < bytes.size() / 4; ++i)
+                miniFat_.push_back(Load32(bytes.data() + 4 * i));
+        }
+        miniLimit_ = std::min<uint64_t>(miniFat_.size(), containerSize >> miniShift_);
+        miniVisited_.assign(miniLimit_, false);
+    }
+
+    // Maps [logical, logical + length) of the mini stream into the file.
+    void MapMini(std::vector<FileRange>& out, uint64_t streamLogical, uint64_t containerOffset,
+                 uint64_t length) const {
+        auto it = std::upper_bound(
+            miniContainer_.begin(), miniContainer_.end(), containerOffset,
+            [](uint64_t value, const FileRange& range) { return value < range.logical; });
+        if (it == miniContainer_.begin())
+            Corrupt();
+        --it;
+        while (length > 0) {
+            if (it == miniContainer_.end() || containerOffset < it->logical ||
+                containerOffset >= it->logical + it->length)
+                Corrupt();
+            const uint64_t within = containerOffset - it->logical;
+            const uint64_t piece = std::min(length, it->length - within);
+            AppendRange(out, streamLogical, it->offset + within, piece);
+            streamLogical += piece;
+            containerOffset += piece;
+            length -= piece;
+            ++it;
+        }
+    }
+
+    std::vector<FileRange> MiniRanges(uint32_t start, uint64_t size) {
+        LoadMiniStream();
+        const uint64_t miniSize = uint64_t{1} << miniShift_;
+        const uint64_t needed = (size + miniSize - 1) >> miniShift_;
+        std::vector<FileRange> ranges;
+        uint32_t sector = start;
+        uint64_t logical = 0;
+        for (uint64_t taken = 0; taken < needed; ++taken) {
+            if (sector >= miniLimit_ || miniVisited_[sector])
+                Corrupt();
+            miniVisited_[sector] = true;
+            const uint64_t length = std::min(miniSize, size - logical);
+            MapMini(ranges, logical, static_cast<uint64_t>(sector) << miniShift_, length);
+            logical += length;
+            sector = miniFat_[sector];
+        }
+        return ranges;
+    }
+
+    void LoadStream(Node& node, const DirectoryEntry& entry) {
+        node.size = EntrySize(entry);
+        if (node.size == 0)
+            return;
+        if (node.size > fileSize_)
+            Corrupt();
+        if (node.size < header_.miniStreamCutoff) {
+            node.ranges = MiniRanges(entry.startSector, node.size);
+        } else {
+            const uint64_t sectors = (node.size + sectorSize_ - 1) >> shift_;
+            node.ranges = SectorRanges(Walk(entry.startSector, sectors, false), node.size);
+        }
+        for (const FileRange& range : node.ranges)
+            if (range.offset + range.length > fileSize_)
+                Corrupt();
+    }
+
+    DirectoryEntry Entry(uint64_t id) const {
+        return DecodeDirectoryEntry(directory_.data() + id * kDirectoryEntrySize);
+    }
+
+    void BuildTree(Model& model) {
+        root_ = Entry(0);
+        if (root_.type != EntryType::Root)
+            Corrupt();
+        Node* root = model.Root();
+        root->classId = root_.classId;
+        root->stateBits = root_.stateBits;
+        root->modifiedTime = root_.modifiedTime;
+
+        std::vector<bool> seen(entryCount_, false);
+        seen[0] = true;
+        // Pending sibling-tree nodes with the storage they belong to; an
+        // explicit stack, since a hostile file can nest as deep as it likes.
+        std::vector<std::pair<Node*, uint32_t>> pending;
+        if (root_.child != kNoStream)
+            pending.emplace_back(root, root_.child);
+        while (!pending.empty()) {
+            auto [storage, id] = pending.back();
+            pending.pop_back();
+            if (id >= entryCount_ || seen[id])
+                Corrupt();
+            seen[id] = true;
+            const DirectoryEntry entry = Entry(id);
+            if (entry.type != EntryType::Storage && entry.type != EntryType::Stream)
+                Corrupt();
+            if (model.Find(storage, entry.name))
+                Corrupt();
+            Node* node = model.Add(storage, entry.type, entry.name);
+            node->classId = entry.classId;
+            node->stateBits = entry.stateBits;
+            node->creationTime = entry.creationTime;
+            node->modifiedTime = entry.modifiedTime;
+            if (entry.type == EntryType::Stream)
+                LoadStream(*node, entry);
+            else if (entry.child != kNoStream)
+                pending.emplace_back(node, entry.child);
+            if (entry.leftSibling != kNoStream)
+                pending.emplace_back(storage, entry.leftSibling);
+            if (entry.rightSibling != kNoStream)
+                pending.emplace_back(storage, entry.rightSibling);
+        }
+    }
+
+    int fd_;
+    uint64_t fileSize_;
+    Header header_;
+    unsigned shift_ = 0;
+    uint32_t sectorSize_ = 0;
+    unsigned miniShift_ = 0;
+    uint64_t sectorCount_ = 0;
+    uint64_t chainLimit_ = 0;
+    std::vector<bool> visited_;
+    std::vector<uint32_t> fat_;
+    std::vector<uint8_t> directory_;
+    uint64_t entryCount_ = 0;
+    DirectoryEntry root_;
+
+    bool miniLoaded_ = false;
+    std::vector<FileRange> miniContainer_;
+    std::vector<uint32_t> miniFat_;
+    uint64_t miniLimit_ = 0;
+    std::vector<bool> miniVisited_;
+};
+
+} // namespace
+
+ParseResult ParseCompoundFile(int fd, uint64_t fileSize) {
+    try {
+        return Parser(fd, fileSize).Run();
+    } catch (const ParseFailure& failure) {
+        ParseResult result;
+        result.status = failure.status;
+        return result;
+    }
+}
+
+} // namespace utilkit::cfb

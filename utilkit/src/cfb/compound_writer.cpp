@@ -1,0 +1,348 @@
+#include "cfb/compound_writer.h"
+
+#include "cfb/compound_layout.h"
+#include "cfb/output_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <unistd.h>
+
+namespace utilkit::cfb {
+
+namespace {
+
+constexpr uint64_t kMiniSectorSize = uint64_t{1} << kMiniSectorShift;
+
+// Gives the sibling entries [first, first + count) of one storage their
+// left and right links and colours, as a tree balanced by splitting at the
+// middle. Returns the id of the tree's root.
+class SiblingTree {
+public:
+    explicit SiblingTree(std::vector<DirectoryEntry>& entries) : entries_(entries) {}
+
+    uint32_t Build(uint32_t first, uint32_t count) {
+        if (count == 0)
+            return kNoStream;
+        depths_.assign(count, 0);
+        first_ = first;
+        const uint32_t root = Link(first, first + count, 0);
+        unsigned deepest = 0;
+        for (unsigned depth : depths_)
+            deepest = std::max(deepest, depth);
+        uint64_t onDeepest = 0;
+        for (unsigned depth : depths_)
+            onDeepest += depth == deepest;
+        // Splitting at the middle fills every level but the deepest, so every
+        // path to a leaf crosses the same number of black nodes.
+        const bool deepestFull = onDeepest == (uint64_t{1} << deepest);
+        for (uint32_t i = 0; i < count; ++i)
+            entries_[first + i].color =
+                depths_[i] == deepest && !deepestFull ? Color::Red : Color::Black;
+        return root;
+    }
+
+private:
+    uint32_t Link(uint32_t begin, uint32_t end, unsigned depth) {
+        if (begin >= end)
+            return kNoStream;
+        const uint32_t middle = begin + (end - begin) / 2;
+        depths_[middle - first_] = depth;
+        entries_[middle].leftSibling = Link(begin, middle, depth + 1);
+        entries_[middle].rightSibling = Link(middle + 1, end, depth + 1);
+        return middle;
+    }
+
+    std::vector<DirectoryEntry>& entries_;
+    std::vector<unsigned> depths_;
+    uint32_t first_ = 0;
+};
+
+std::vector<FileRange> ExtentRanges(const std::vector<SectorExtent>& extents, unsigned shift,
+                                    uint64_t size) {
+    std::vector<FileRange> ranges;
+    uint64_t logical = 0;
+    for (const SectorExtent& extent : extents) {
+        const uint64_t length =
+            std::min<uint64_t>(static_cast<uint64_t>(extent.count) << shift, size - logical);
+        if (length == 0)
+            break;
+        ranges.push_back({logical, SectorOffset(extent.first, shift), length});
+        logical += length;
+    }
+    return ranges;
+}
+
+// The part [logical, logical + length) of a container laid out as ranges.
+std::vector<FileRange> SubRanges(const std::vector<FileRange>& container, uint64_t logical,
+                                 uint64_t length) {
+    std::vector<FileRange> ranges;
+    uint64_t produced = 0;
+    for (const FileRange& range : container) {
+        if (produced == length)
+            break;
+        if (logical + produced >= range.logical + range.length)
+            continue;
+        const uint64_t within = logical + produced - range.logical;
+        const uint64_t piece = std::min(length - produced, range.length - within);
+        ranges.push_back({produced, range.offset + within, piece});
+        produced += piece;
+    }
+    return ranges;
+}
+
+class Writer {
+public:
+    Writer(Model& model, int sourceFd, int outFd)
+        : model_(model), sourceFd_(sourceFd), outFd_(outFd), output_(outFd) {}
+
+    WriteOutcome Run(bool wantPlacements) {
+        Flatten();
+        Classify();
+        std::optional<Layout> planned = PlanLayout(request_);
+        if (!planned)
+            return {EFBIG, {}};
+        layout_ = std::move(*planned);
+        shift_ = layout_.sectorShift;
+        sectorSize_ = uint64_t{1} << shift_;
+        AssignStarts();
+
+        // Sizing the file first lets every padding byte stay a hole.
+        if (ftruncate(outFd_, static_cast<off_t>(layout_.FileSize())) != 0)
+            return {errno, {}};
+        WriteHeader();
+        WriteStreams();
+        WriteTables();
+        WriteOutcome outcome;
+        outcome.error = output_.Finish();
+        if (outcome.error == 0 && wantPlacements)
+            outcome.placements = std::move(placements_);
+        return outcome;
+    }
+
+private:
+    // Directory ids in breadth-first order: each storage's children get
+    // consecutive ids, sorted, so their tree is built over a plain range.
+    void Flatten() {
+        nodes_.push_back(model_.Root());
+        entries_.emplace_back();
+        for (size_t i = 0; i < nodes_.size(); ++i) {
+            Node* node = nodes_[i];
+            DirectoryEntry& entry = entries_[i];
+            entry.name = node->name;
+            entry.type = node->type;
+            entry.classId = node->classId;
+            entry.stateBits = node->stateBits;
+            if (node->type != EntryType::Root) {
+                entry.creationTime = node->creationTime;
+                entry.modifiedTime = node->modifiedTime;
+            }
+            if (!node->IsStorage())
+                continue;
+            const auto first = static_cast<uint32_t>(nodes_.size());
+            for (const auto& [key, child] : node->children) {
+                nodes_.push_back(child);
+                entries_.emplace_back();
+            }
+            const auto count = static_cast<uint32_t>(nodes_.size() - first);
+            // entries_ may have moved; index again.
+            entries_[i].child = SiblingTree(entries_).Build(first, count);
+        }
+        entries_[0].color = Color::Black;
+        request_.directoryEntryCount = entries_.size();
+    }
+
+    void Classify() {
+        for (size_t i = 1; i < nodes_.size(); ++i) {
+            const Node* node = nodes_[i];
+            if (node->type != EntryType::Stream || node->size == 0)
+                continue;
+            if (node->size >= kMiniStreamCutoff) {
+                regular_.push_back(i);
+                request_.regularStreamSizes.push_back(node->size);
+            } else {
+                mini_.push_back(i);
+                miniStarts_.push_back(request_.miniSectorCount);
+                request_.miniSectorCount += (node->size + kMiniSectorSize - 1) >> kMiniSectorShift;
+            }
+        }
+    }
+
+    void AssignStarts() {
+        for (size_t i = 1; i < nodes_.size(); ++i) {
+            entries_[i].startSector = nodes_[i]->type == EntryType::Stream ? kEndOfChain : 0;
+            entries_[i].size = nodes_[i]->type == EntryType::Stream ? nodes_[i]->size : 0;
+        }
+        for (size_t k = 0; k < regular_.size(); ++k)
+            entries_[regular_[k]].startSector = layout_.regularStreams[k].front().first;
+        for (size_t k = 0; k < mini_.size(); ++k)
+            entries_[mini_[k]].startSector = static_cast<uint32_t>(miniStarts_[k]);
+        entries_[0].startSector =
+            layout_.miniStream.empty() ? kEndOfChain : layout_.miniStream.front().first;
+        entries_[0].size = request_.miniSectorCount << kMiniSectorShift;
+    }
+
+    void WriteHeader() {
+        Header header;
+        header.majorVersion = layout_.majorVersion;
+        header.sectorShift = static_cast<uint16_t>(shift_);
+        header.directorySectorCount =
+            layout_.majorVersion == 3 ? 0
+                                      : static_cast<uint32_t>(ExtentSectorCount(layout_.directory));
+        header.fatSectorCount = static_cast<uint32_t>(ExtentSectorCount(layout_.fat));
+        header.firstDirectorySector = layout_.directory.front().first;
+        header.firstMiniFatSector =
+            layout_.miniFat.empty() ? kEndOfChain : layout_.miniFat.front().first;
+        header.miniFatSectorCount = static_cast<uint32_t>(ExtentSectorCount(layout_.miniFat));
+        header.firstDifatSector = layout_.difat.empty() ? kEndOfChain : layout_.difat.front().first;
+        header.difatSectorCount = static_cast<uint32_t>(ExtentSectorCount(layout_.difat));
+        header.difat.fill(kFreeSector);
+        size_t index = 0;
+        for (const SectorExtent& extent : layout_.fat)
+            for (uint32_t s = extent.first; s < extent.first + extent.count; ++s, ++index)
+                if (index < kHeaderDifatEntries)
+                    header.difat[index] = s;
+        uint8_t bytes[kHeaderSize];
+        EncodeHeader(header, bytes);
+        output_.Write(0, bytes, kHeaderSize);
+    }
+
+    void EmitStream(Node& node, const std::vector<FileRange>& target) {
+        if (node.inMemory) {
+            node.buffer.ForEachRun([&](uint64_t position, const uint8_t* bytes, size_t length) {
+                for (const FileRange& piece : SubRanges(target, position, length))
+                    output_.Write(piece.offset, bytes + piece.logical,
+                                  static_cast<size_t>(piece.length));
+            });
+        } else {
+            for (const FileRange& source : node.ranges)
+                for (const FileRange& piece : SubRanges(target, source.logical, source.length))
+                    output_.Copy(sourceFd_, source.offset + piece.logical, piece.offset,
+                                 piece.length);
+        }
+        placements_.push_back({&node, target});
+    }
+
+    void WriteStreams() {
+        for (size_t k = 0; k < regular_.size(); ++k) {
+            Node& node = *nodes_[regular_[k]];
+            EmitStream(node, ExtentRanges(layout_.regularStreams[k], shift_, node.size));
+        }
+        const std::vector<FileRange> miniStream =
+            ExtentRanges(layout_.miniStream, shift_, request_.miniSectorCount << kMiniSectorShift);
+        for (size_t k = 0; k < mini_.size(); ++k) {
+            Node& node = *nodes_[mini_[k]];
+            EmitStream(node, SubRanges(miniStream, miniStarts_[k] << kMiniSectorShift, node.size));
+        }
+        for (size_t i = 1; i < nodes_.size(); ++i)
+            if (nodes_[i]->type == EntryType::Stream && nodes_[i]->size == 0)
+                placements_.push_back({nodes_[i], {}});
+    }
+
+    void WriteSectors(const std::vector<SectorExtent>& extents, const std::vector<uint8_t>& bytes) {
+        uint64_t at = 0;
+        for (const SectorExtent& extent : extents) {
+            const size_t length = static_cast<size_t>(extent.count) << shift_;
+            output_.Write(SectorOffset(extent.first, shift_), bytes.data() + at, length);
+            at += length;
+        }
+    }
+
+    static void Chain(std::vector<uint32_t>& table, const std::vector<SectorExtent>& extents) {
+        uint32_t previous = kEndOfChain;
+        for (const SectorExtent& extent : extents)
+            for (uint32_t s = extent.first; s < extent.first + extent.count; ++s) {
+                if (previous != kEndOfChain)
+                    table[previous] = s;
+                previous = s;
+            }
+        if (previous != kEndOfChain)
+            table[previous] = kEndOfChain;
+    }
+
+    static std::vector<uint8_t> TableBytes(const std::vector<uint32_t>& table) {
+        std::vector<uint8_t> bytes(table.size() * 4);
+        for (size_t i = 0; i < table.size(); ++i)
+            Store32(bytes.data() + 4 * i, table[i]);
+        return bytes;
+    }
+
+    void WriteTables() {
+        const uint64_t perSector = sectorSize_ / 4;
+
+        std::vector<uint8_t> directory(ExtentSectorCount(layout_.directory) << shift_);
+        DirectoryEntry unused;
+        unused.color = Color::Red; // an unused entry is all zeros but for its links
+        for (size_t i = 0; i < directory.size() / kDirectoryEntrySize; ++i)
+            EncodeDirectoryEntry(i < entries_.size() ? entries_[i] : unused,
+                                 directory.data() + i * kDirectoryEntrySize);
+        WriteSectors(layout_.directory, directory);
+
+        std::vector<uint32_t> miniFat(ExtentSectorCount(layout_.miniFat) * perSector, kFreeSector);
+        for (size_t k = 0; k < mini_.size(); ++k) {
+            const uint64_t first = miniStarts_[k];
+            const uint64_t count =
+                (nodes_[mini_[k]]->size + kMiniSectorSize - 1) >> kMiniSectorShift;
+            for (uint64_t m = first; m + 1 < first + count; ++m)
+                miniFat[m] = static_cast<uint32_t>(m + 1);
+            miniFat[first + count - 1] = kEndOfChain;
+        }
+        WriteSectors(layout_.miniFat, TableBytes(miniFat));
+
+        std::vector<uint32_t> fat(ExtentSectorCount(layout_.fat) * perSector, kFreeSector);
+        for (const auto& extents : layout_.regularStreams)
+            Chain(fat, extents);
+        Chain(fat, layout_.miniStream);
+        Chain(fat, layout_.directory);
+        Chain(fat, layout_.miniFat);
+        for (const SectorExtent& extent : layout_.fat)
+            std::fill_n(fat.begin() + extent.first, extent.count, kFatSector);
+        for (const SectorExtent& extent : layout_.difat)
+            std::fill_n(fat.begin() + extent.first, extent.count, kDifatSector);
+        if (layout_.rangeLockSector)
+            fat[*layout_.rangeLockSector] = kEndOfChain;
+        WriteSectors(layout_.fat, TableBytes(fat));
+
+        // FAT sectors past the 109 in the header, each DIFAT sector ending
+        // with the next one's number.
+        std::vector<uint32_t> fatSectors;
+        for (const SectorExtent& extent : layout_.fat)
+            for (uint32_t s = extent.first; s < extent.first + extent.count; ++s)
+                fatSectors.push_back(s);
+        std::vector<uint32_t> difatSectors;
+        for (const SectorExtent& extent : layout_.difat)
+            for (uint32_t s = extent.first; s < extent.first + extent.count; ++s)
+                difatSectors.push_back(s);
+        std::vector<uint32_t> difat(difatSectors.size() * perSector, kFreeSector);
+        size_t next = kHeaderDifatEntries;
+        for (size_t d = 0; d < difatSectors.size(); ++d) {
+            for (uint64_t i = 0; i + 1 < perSector && next < fatSectors.size(); ++i)
+                difat[d * perSector + i] = fatSectors[next++];
+            difat[d * perSector + perSector - 1] =
+                d + 1 < difatSectors.size() ? difatSectors[d + 1] : kEndOfChain;
+        }
+        WriteSectors(layout_.difat, TableBytes(difat));
+    }
+
+    Model& model_;
+    int sourceFd_;
+    int outFd_;
+    OutputFile output_;
+    std::vector<Node*> nodes_;
+    std::vector<DirectoryEntry> entries_;
+    LayoutRequest request_;
+    std::vector<size_t> regular_; // directory ids of streams outside the mini stream
+    std::vector<size_t> mini_;    // and of those inside, with their first mini sector
+    std::vector<uint64_t> miniStarts_;
+    Layout layout_;
+    unsigned shift_ = 9;
+    uint64_t sectorSize_ = 512;
+    std::vector<Placement> placements_;
+};
+
+} // namespace
+
+WriteOutcome WriteCompoundFile(Model& model, int sourceFd, int outFd, bool wantPlacements) {
+    return Writer(model, sourceFd, outFd).Run(wantPlacements);
+}
+
+} // namespace utilkit::cfb

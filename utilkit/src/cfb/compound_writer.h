@@ -1,0 +1,30 @@
+// Serialising a Model into a new compound file, in one sequential pass (see
+// compound_layout.h). Siblings are written as a balanced binary tree in
+// sibling order; its nodes on the deepest level are red when that level is
+// incomplete and everything else is black, which satisfies every red-black
+// rule readers check. Streams below 4096 bytes go into the mini stream.
+#pragma once
+
+#include "cfb/compound_model.h"
+
+#include <utility>
+#include <vector>
+
+namespace utilkit::cfb {
+
+// Where a stream's bytes ended up in the written file.
+struct Placement {
+    Node* stream;
+    std::vector<FileRange> ranges;
+};
+
+struct WriteOutcome {
+    int error = 0; // errno of the first failure; EFBIG when too large to address
+    std::vector<Placement> placements; // every stream, when requested
+};
+
+// Writes the model to outFd (an empty file), reading kept stream bytes from
+// sourceFd. May throw std::bad_alloc.
+WriteOutcome WriteCompoundFile(Model& model, int sourceFd, int outFd, bool wantPlacements);
+
+} // namespace utilkit::cfb
