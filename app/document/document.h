@@ -48,6 +48,7 @@ struct ViewState {
     int32_t selectedCount = 0;
     bool imageWindowExists = false; // the GUI sets it; undo needs the window
     bool modalOperation = false;    // a drag or dialog of the view is in progress
+    double fitZoomPercent = 100.0;  // the zoom the view shows while zoomPercent is -1 (fit)
 };
 
 struct Document {
@@ -79,6 +80,11 @@ struct Document {
     ViewState view;
 
     bool hasImage() const { return !image.isNull(); }
+    // The zoom that maps screen distances to image pixels right now.
+    double effectiveZoomPercent() const {
+        const double zoom = zoomPercent > 0 ? zoomPercent : view.fitZoomPercent;
+        return zoom > 0 ? zoom : 100.0;
+    }
 };
 
 // The process-wide document. Tests reset it with ResetProcessDocument().

@@ -3,6 +3,8 @@
 // windows (and tests) subscribe. Every notification has a do-nothing default.
 #pragma once
 
+#include "measure/tool_type.h"
+
 #include <QRectF>
 #include <QUuid>
 
@@ -27,6 +29,11 @@ public:
     virtual void displayImagesInvalidated() {}
     // Main window: the document changed as a whole (new image, image-level undo).
     virtual void documentChanged() {}
+    // The document was reset: the annotation window closes, the image window
+    // is titled "Image" again and the panels are redrawn.
+    virtual void documentReset() {}
+    // Toolbar: the document's current tool changed.
+    virtual void currentToolChanged(ToolType) {}
     // Status bar: the number of selected objects, the total area, live readouts.
     virtual void selectionCountChanged(int /*count*/) {}
     virtual void totalAreaChanged() {}
