@@ -1,12 +1,21 @@
 // Property-set streams: the byte layout on its own, then the exports over a
 // compound file checked with python3-olefile as an independent reader.
 #include "property_set_format.h"
+#include "text_encoding.h"
+#include "utilkit/utilkit.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -407,6 +416,364 @@ TEST(PropertySetFormat, StreamNames) {
     };
     for (const auto& [formatId, name] : cases)
         EXPECT_EQ(ps::PropertySetStreamName(formatId), name);
+}
+
+// ------------------------------------------------- property sets in a file
+
+// Prints what python3-olefile makes of a file's property set, one "key=value"
+// per line: the properties by id, the summary metadata by name, the streams.
+constexpr const char* kOlefileScript = R"(
+import datetime, sys, olefile
+ole = olefile.OleFileIO(sys.argv[1])
+stream = bytes.fromhex(sys.argv[2]).decode('utf-8')
+epoch = datetime.datetime(1970, 1, 1)
+def show(key, value):
+    if isinstance(value, bytes):
+        print('%s=bytes:%s' % (key, value.hex()))
+    elif isinstance(value, str):
+        print('%s=text:%s' % (key, value.encode('utf-8').hex()))
+    elif isinstance(value, datetime.datetime):
+        print('%s=time:%s' % (key, value.isoformat()))
+        print('%s.seconds=%d' % (key, (value - epoch).total_seconds()))
+    else:
+        print('%s=other:%r' % (key, value))
+for key, value in sorted(ole.getproperties(stream, convert_time=True).items()):
+    show(str(key), value)
+meta = ole.get_metadata()
+for name in ('creating_application', 'author', 'title', 'thumbnail', 'create_time',
+             'last_saved_time'):
+    show(name, getattr(meta, name))
+for entry in ole.listdir():
+    print('stream:%s' % '/'.join(entry).encode('utf-8').hex())
+)";
+
+std::string HexOf(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const char c : bytes) {
+        hex += digits[static_cast<unsigned char>(c) >> 4];
+        hex += digits[static_cast<unsigned char>(c) & 15];
+    }
+    return hex;
+}
+
+std::string HexOf(const std::vector<uint8_t>& bytes) {
+    return HexOf(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// olefile hands back the terminator the stored length counts.
+std::string OlefileText(std::u16string_view text) {
+    return "text:" + HexOf(utilkit::Utf16ToUtf8(text) + '\0');
+}
+
+// Clipboard data of a thumbnail as the document writer builds it: the
+// clipboard format CF_DIB, a BITMAPINFOHEADER for 32-bit BI_RGB rows at
+// 3920 pixels per metre, and the rows.
+std::vector<uint8_t> DibThumbnail(int32_t width, int32_t height) {
+    const uint32_t imageSize = static_cast<uint32_t>(width * 4 * height);
+    std::vector<uint8_t> out;
+    const auto put = [&out](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    put(8, 4);                             // CF_DIB
+    put(40, 4);                            // biSize
+    put(static_cast<uint32_t>(width), 4);  // biWidth
+    put(static_cast<uint32_t>(height), 4); // biHeight
+    put(1, 2);                             // biPlanes
+    put(32, 2);                            // biBitCount
+    put(0, 4);                             // biCompression = BI_RGB
+    put(imageSize, 4);                     // biSizeImage
+    put(3920, 4);                          // biXPelsPerMeter
+    put(3920, 4);                          // biYPelsPerMeter
+    put(0, 4);                             // biClrUsed
+    put(0, 4);                             // biClrImportant
+    for (uint32_t i = 0; i < imageSize; ++i)
+        out.push_back(static_cast<uint8_t>(i * 37 + 11));
+    return out;
+}
+
+constexpr uint64_t kTicksPerSecond = 10000000;
+constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
+
+uint64_t FileTimeOf(int year, int month, int day, int hour, int minute, int second) {
+    std::tm time{};
+    time.tm_year = year - 1900;
+    time.tm_mon = month - 1;
+    time.tm_mday = day;
+    time.tm_hour = hour;
+    time.tm_min = minute;
+    time.tm_sec = second;
+    return static_cast<uint64_t>(timegm(&time) + kSecondsFrom1601To1970) * kTicksPerSecond;
+}
+
+UKProperty TextProperty(uint32_t id, const char16_t* text) {
+    UKProperty p{};
+    p.id = id;
+    p.type = UK_VT_LPWSTR;
+    p.text = text;
+    return p;
+}
+
+UKProperty TimeProperty(uint32_t id, uint64_t filetime) {
+    UKProperty p{};
+    p.id = id;
+    p.type = UK_VT_FILETIME;
+    p.filetime = filetime;
+    return p;
+}
+
+UKProperty ThumbnailProperty(const std::vector<uint8_t>& clipboardData) {
+    UKProperty p{};
+    p.id = UK_PIDSI_THUMBNAIL;
+    p.type = UK_VT_CF;
+    p.clipFormat = -1;
+    p.data = clipboardData.data();
+    p.size = static_cast<uint32_t>(clipboardData.size());
+    return p;
+}
+
+class PropertySetFile : public testing::Test {
+protected:
+    void SetUp() override {
+        const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("orvalis-propset-" + std::to_string(getpid()) + "-" + test);
+        std::filesystem::create_directories(folder_);
+        path_ = folder_ / "document.orz";
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::u16string Path() const { return utilkit::Utf8ToUtf16(path_.string()); }
+    UKStorage* Create() const { return CreateStorage(Path().c_str()); }
+    UKStorage* Open() const {
+        bool isStorage = false;
+        return OpenStorage(Path().c_str(), &isStorage);
+    }
+
+    std::map<std::string, std::string>
+    ReadWithOlefile(std::u16string_view stream = u"\x05SummaryInformation") const {
+        const std::filesystem::path script = folder_ / "read_properties.py";
+        std::ofstream(script) << kOlefileScript;
+        const std::string command = "/usr/bin/python3 '" + script.string() + "' '" +
+                                    path_.string() + "' " + HexOf(utilkit::Utf16ToUtf8(stream));
+        std::map<std::string, std::string> values;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe)
+            return values;
+        char line[1 << 16];
+        while (std::fgets(line, sizeof line, pipe)) {
+            std::string text(line);
+            if (!text.empty() && text.back() == '\n')
+                text.pop_back();
+            const size_t equals = text.find('=');
+            if (text.starts_with("stream:"))
+                values[text] = "";
+            else if (equals != std::string::npos)
+                values[text.substr(0, equals)] = text.substr(equals + 1);
+        }
+        EXPECT_EQ(pclose(pipe), 0) << "olefile failed on " << path_;
+        return values;
+    }
+
+    std::filesystem::path folder_;
+    std::filesystem::path path_;
+};
+
+TEST_F(PropertySetFile, DocumentSummaryReadsBackWithOlefile) {
+    const std::vector<uint8_t> thumbnail = DibThumbnail(4, 3);
+    const uint64_t created = FileTimeOf(2024, 3, 5, 6, 7, 8) + 1234560; // .123456 s
+    const uint64_t saved = FileTimeNow();
+    const char16_t* author = u"Zo\u00EB \u00C5ngstr\u00F6m";
+    const UKProperty properties[] = {
+        TextProperty(UK_PIDSI_APPNAME, u"Orvalis"), ThumbnailProperty(thumbnail),
+        TextProperty(UK_PIDSI_AUTHOR, author),      TimeProperty(UK_PIDSI_CREATE_DTM, created),
+        TimeProperty(UK_PIDSI_LASTSAVE_DTM, saved),
+    };
+    UKStorage* storage = Create();
+    ASSERT_NE(storage, nullptr);
+    ASSERT_TRUE(PropSetWrite(storage, &FMTID_SummaryInformation, properties, 5));
+    ASSERT_TRUE(CloseStorage(&storage));
+
+    auto ole = ReadWithOlefile();
+    EXPECT_EQ(ole["1"], "other:1200");
+    EXPECT_EQ(ole["creating_application"], OlefileText(u"Orvalis"));
+    EXPECT_EQ(ole["author"], OlefileText(author));
+    // olefile gives the format field and everything after it: n + 48 bytes.
+    EXPECT_EQ(ole["thumbnail"], "bytes:ffffffff" + HexOf(thumbnail));
+    EXPECT_EQ(ole["thumbnail"].size(), std::string("bytes:").size() + 2 * (4 * 4 * 3 + 48));
+    EXPECT_EQ(ole["create_time"], "time:2024-03-05T06:07:08.123456");
+    EXPECT_NEAR(std::stod(ole["last_saved_time.seconds"]), static_cast<double>(std::time(nullptr)),
+                5);
+    EXPECT_TRUE(ole.contains("stream:" + HexOf(std::string_view("\x05SummaryInformation"))));
+
+    storage = Open();
+    ASSERT_NE(storage, nullptr);
+    UKPropertySet* set = PropSetRead(storage, &FMTID_SummaryInformation);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(PropSetCount(set), 5u);
+    for (uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(PropSetAt(set, i)->id, properties[i].id);
+    EXPECT_EQ(PropSetAt(set, 5), nullptr);
+    EXPECT_EQ(std::u16string(PropSetFind(set, UK_PIDSI_APPNAME)->text), u"Orvalis");
+    EXPECT_EQ(std::u16string(PropSetFind(set, UK_PIDSI_AUTHOR)->text), author);
+    EXPECT_EQ(PropSetFind(set, UK_PIDSI_CREATE_DTM)->filetime, created);
+    EXPECT_EQ(PropSetFind(set, UK_PIDSI_LASTSAVE_DTM)->filetime, saved);
+    const UKProperty* read = PropSetFind(set, UK_PIDSI_THUMBNAIL);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->type, UK_VT_CF);
+    EXPECT_EQ(read->clipFormat, -1);
+    ASSERT_EQ(read->size, thumbnail.size());
+    EXPECT_EQ(std::memcmp(read->data, thumbnail.data(), thumbnail.size()), 0);
+    EXPECT_EQ(PropSetFind(set, 99), nullptr);
+    PropSetFree(&set);
+    EXPECT_EQ(set, nullptr);
+    ASSERT_TRUE(CloseStorage(&storage));
+}
+
+TEST_F(PropertySetFile, WritingAgainKeepsPropertiesNotInTheList) {
+    UKStorage* storage = Create();
+    ASSERT_NE(storage, nullptr);
+    const UKProperty first[] = {
+        TextProperty(2, u"Calibration slide"), // PIDSI_TITLE
+        TextProperty(UK_PIDSI_APPNAME, u"Another program"),
+    };
+    ASSERT_TRUE(PropSetWrite(storage, &FMTID_SummaryInformation, first, 2));
+    ASSERT_TRUE(CloseStorage(&storage));
+
+    storage = Open();
+    ASSERT_NE(storage, nullptr);
+    const std::vector<uint8_t> thumbnail = DibThumbnail(2, 2);
+    const UKProperty second[] = {
+        TextProperty(UK_PIDSI_APPNAME, u"Orvalis"),
+        ThumbnailProperty(thumbnail),
+        TextProperty(UK_PIDSI_AUTHOR, u""),
+    };
+    ASSERT_TRUE(PropSetWrite(storage, &FMTID_SummaryInformation, second, 3));
+    ASSERT_TRUE(CloseStorage(&storage));
+
+    auto ole = ReadWithOlefile();
+    EXPECT_EQ(ole["title"], OlefileText(u"Calibration slide"));
+    EXPECT_EQ(ole["creating_application"], OlefileText(u"Orvalis"));
+    EXPECT_EQ(ole["author"], OlefileText(u""));
+
+    storage = Open();
+    ASSERT_NE(storage, nullptr);
+    UKPropertySet* set = PropSetRead(storage, &FMTID_SummaryInformation);
+    ASSERT_NE(set, nullptr);
+    // Replaced where it stood, new ones appended.
+    std::vector<uint32_t> ids;
+    for (uint32_t i = 0; i < PropSetCount(set); ++i)
+        ids.push_back(PropSetAt(set, i)->id);
+    EXPECT_EQ(ids,
+              (std::vector<uint32_t>{2, UK_PIDSI_APPNAME, UK_PIDSI_THUMBNAIL, UK_PIDSI_AUTHOR}));
+    EXPECT_EQ(std::u16string(PropSetFind(set, 2)->text), u"Calibration slide");
+    EXPECT_EQ(std::u16string(PropSetFind(set, UK_PIDSI_APPNAME)->text), u"Orvalis");
+    PropSetFree(&set);
+    ASSERT_TRUE(CloseStorage(&storage));
+}
+
+TEST_F(PropertySetFile, OtherFormatIdsLiveInTheirOwnStream) {
+    // {0000013A-0000-0000-C000-000000000046}: the stream name is known from Windows.
+    const UKGuid formatId = {0x0000013A, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+    const std::u16string stream = u"\x05"
+                                  u"0jaaaaaaAaaaaadaAaaaaaaaGc";
+    UKStorage* storage = Create();
+    ASSERT_NE(storage, nullptr);
+    UKProperty count{};
+    count.id = 2;
+    count.type = UK_VT_I4;
+    count.integer = 123456789;
+    ASSERT_TRUE(PropSetWrite(storage, &formatId, &count, 1));
+    EXPECT_EQ(PropSetRead(storage, &FMTID_SummaryInformation), nullptr);
+    EXPECT_EQ(GetFIOErrorCode(), STG_E_FILENOTFOUND);
+    ASSERT_TRUE(CloseStorage(&storage));
+
+    auto ole = ReadWithOlefile(stream);
+    EXPECT_EQ(ole["2"], "other:123456789");
+    EXPECT_TRUE(ole.contains("stream:" + HexOf(utilkit::Utf16ToUtf8(stream))));
+}
+
+TEST_F(PropertySetFile, InvalidPropertiesWriteNothing) {
+    UKStorage* storage = Create();
+    ASSERT_NE(storage, nullptr);
+    const UKProperty original = TextProperty(UK_PIDSI_APPNAME, u"Orvalis");
+    ASSERT_TRUE(PropSetWrite(storage, &FMTID_SummaryInformation, &original, 1));
+
+    struct Case {
+        const char* name;
+        UKProperty property;
+    };
+    const auto make = [](uint32_t id, uint16_t type, int32_t integer) {
+        UKProperty p{};
+        p.id = id;
+        p.type = type;
+        p.integer = integer;
+        return p;
+    };
+    UKProperty clipboardWithoutData = make(UK_PIDSI_THUMBNAIL, UK_VT_CF, 0);
+    clipboardWithoutData.size = 16;
+    const Case cases[] = {
+        {"the dictionary id", make(0, UK_VT_I4, 1)},
+        {"the code page id", make(1, UK_VT_I2, 1252)},
+        {"the locale id", make(0x80000000u, UK_VT_I4, 1033)},
+        {"an unsupported type", make(2, 11 /* VT_BOOL */, 1)},
+        {"VT_I2 out of range", make(2, UK_VT_I2, 40000)},
+        {"VT_CF without its bytes", clipboardWithoutData},
+    };
+    for (const Case& c : cases) {
+        const UKProperty list[] = {TextProperty(2, u"Title"), c.property};
+        EXPECT_FALSE(PropSetWrite(storage, &FMTID_SummaryInformation, list, 2)) << c.name;
+    }
+    EXPECT_FALSE(PropSetWrite(nullptr, &FMTID_SummaryInformation, &original, 1));
+    EXPECT_FALSE(PropSetWrite(storage, nullptr, &original, 1));
+    EXPECT_FALSE(PropSetWrite(storage, &FMTID_SummaryInformation, nullptr, 1));
+
+    UKPropertySet* set = PropSetRead(storage, &FMTID_SummaryInformation);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(PropSetCount(set), 1u);
+    EXPECT_EQ(std::u16string(PropSetAt(set, 0)->text), u"Orvalis");
+    PropSetFree(&set);
+    ASSERT_TRUE(CloseStorage(&storage));
+}
+
+TEST_F(PropertySetFile, MissingAndMalformedSets) {
+    UKStorage* storage = Create();
+    ASSERT_NE(storage, nullptr);
+    EXPECT_EQ(PropSetRead(storage, &FMTID_SummaryInformation), nullptr);
+    EXPECT_EQ(GetFIOErrorCode(), STG_E_FILENOTFOUND);
+
+    // Another program's set that this reader cannot make sense of is left
+    // alone rather than replaced.
+    const std::vector<uint8_t> garbage(64, 0x11);
+    UKStream* stream = CreateStream(storage, u"\x05SummaryInformation");
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(FIOLEWrite(stream, garbage.data(), 64), 64u);
+    ASSERT_TRUE(CloseStream(&stream));
+
+    EXPECT_EQ(PropSetRead(storage, &FMTID_SummaryInformation), nullptr);
+    EXPECT_EQ(GetFIOErrorCode(), STG_E_DOCFILECORRUPT);
+    const UKProperty property = TextProperty(UK_PIDSI_APPNAME, u"Orvalis");
+    EXPECT_FALSE(PropSetWrite(storage, &FMTID_SummaryInformation, &property, 1));
+    EXPECT_EQ(GetFIOErrorCode(), STG_E_DOCFILECORRUPT);
+
+    stream = OpenStream(storage, u"\x05SummaryInformation");
+    ASSERT_NE(stream, nullptr);
+    std::vector<uint8_t> after(100);
+    EXPECT_EQ(FIOLERead(stream, after.data(), 100), 64u);
+    after.resize(64);
+    EXPECT_EQ(after, garbage);
+    ASSERT_TRUE(CloseStream(&stream));
+    ASSERT_TRUE(CloseStorage(&storage));
+}
+
+TEST(FileTime, NowIsTheCurrentUtcTime) {
+    const uint64_t before = static_cast<uint64_t>(std::time(nullptr));
+    const uint64_t now = FileTimeNow();
+    const uint64_t after = static_cast<uint64_t>(std::time(nullptr));
+    const uint64_t seconds = now / kTicksPerSecond - kSecondsFrom1601To1970;
+    EXPECT_GE(seconds, before);
+    EXPECT_LE(seconds, after + 1); // time() may read a coarser clock
 }
 
 } // namespace
