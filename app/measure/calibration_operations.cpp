@@ -1,0 +1,188 @@
+#include "measure/calibration_operations.h"
+
+#include "document/document.h"
+#include "document/document_events.h"
+#include "measure/geometry.h"
+#include "measure/object_operations.h"
+#include "shell/settings.h"
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+UnitDialogHook unitDialogHook;
+
+constexpr int UnitNameLength = UnitNameCapacity - 1;                 // 31
+constexpr int UnitAbbreviationLength = UnitAbbreviationCapacity - 1; // 6
+
+const std::array<UnitListEntry, 17>& Units() {
+    static const std::array<UnitListEntry, 17> units = {{
+        {5009, QStringLiteral("units (u)")},
+        {5010, QStringLiteral("kilometer (km)")},
+        {5011, QStringLiteral("hectometer (hm)")},
+        {5012, QStringLiteral("decameter (dam)")},
+        {5013, QStringLiteral("meter (m)")},
+        {5014, QStringLiteral("centimeter (cm)")},
+        {5015, QStringLiteral("millimeter (mm)")},
+        {5016, QStringLiteral("micrometer (µm)")},
+        {5017, QStringLiteral("nanometer (nm)")},
+        {5018, QStringLiteral("picometer (pm)")},
+        {5019, QStringLiteral("femtometer (fm)")},
+        {5020, QStringLiteral("attometer (am)")},
+        {5021, QStringLiteral("inch (in)")},
+        {5022, QStringLiteral("foot (ft)")},
+        {5023, QStringLiteral("yard (yd)")},
+        {5024, QStringLiteral("mile (mi)")},
+        {5025, QStringLiteral("degrees (°)")},
+    }};
+    return units;
+}
+
+bool PositiveNumber(double value) {
+    return std::isfinite(value) && value > 0;
+}
+
+double UnitLinePixelLength(const MeasureObject& line) {
+    if (line.points.size() < 2)
+        return 0;
+    return Distance(line.points[0], line.points[1]);
+}
+
+} // namespace
+
+CalibratedUnits DocumentUnits() {
+    const Document& document = TheDocument();
+    return CalibratedUnits{document.calibration.pixelsPerUnit, document.origin};
+}
+
+double ToCalibratedX(double x) {
+    return DocumentUnits().x(x);
+}
+
+double ToCalibratedY(double y) {
+    return DocumentUnits().y(y);
+}
+
+double ToCalibratedLength(double l) {
+    return DocumentUnits().length(l);
+}
+
+double ToCalibratedArea(double a) {
+    return DocumentUnits().area(a);
+}
+
+std::span<const UnitListEntry> UnitList() {
+    return Units();
+}
+
+int UnitListIndex(const QString& name) {
+    if (name.isEmpty())
+        return -1;
+    const auto& units = Units();
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (units[i].name.startsWith(name, Qt::CaseInsensitive))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+QString AbbreviationFromUnitName(const QString& unitName) {
+    const qsizetype open = unitName.indexOf(QLatin1Char('('));
+    if (open < 0)
+        return QString();
+    const qsizetype close = unitName.indexOf(QLatin1Char(')'), open + 1);
+    const QString inner =
+        close < 0 ? unitName.mid(open + 1) : unitName.mid(open + 1, close - open - 1);
+    return (QLatin1Char(' ') + inner).left(UnitAbbreviationLength);
+}
+
+void ResetCalibration() {
+    const Settings& settings = TheSettings();
+    Calibration& calibration = TheDocument().calibration;
+    if (settings.defaultCalibrationOn && PositiveNumber(settings.defaultPixelsPerUnit)) {
+        calibration.unitValue = settings.defaultPixelsPerUnit;
+        calibration.pixelsPerUnit = settings.defaultPixelsPerUnit;
+        calibration.unitAbbreviation =
+            settings.defaultUnitAbbreviation.left(UnitAbbreviationLength);
+        calibration.unitName = settings.defaultUnitName.left(UnitNameLength);
+    } else {
+        calibration = Calibration{};
+    }
+}
+
+void ResetCalibrationCommand() {
+    ResetCalibration();
+    RecomputeAll(true, UnitLineRule::OnlyOneUnitLine, nullptr);
+}
+
+void SetUnitDialogHook(UnitDialogHook hook) {
+    unitDialogHook = std::move(hook);
+}
+
+bool SetUnitFromLine(MeasureObject& line, bool editing) {
+    Document& document = TheDocument();
+    Settings& settings = TheSettings();
+    const double pixelLength = UnitLinePixelLength(line);
+    if (!PositiveNumber(pixelLength) || !unitDialogHook)
+        return false;
+
+    UnitDialogRequest request;
+    request.pixelLength = pixelLength;
+    request.startValue = editing ? document.calibration.unitValue : settings.lastUnitValue;
+    request.startUnitName = editing ? document.calibration.unitName : settings.lastUnitName;
+
+    // Pixels per unit is 1 while the dialog is open; Cancel restores it.
+    const double savedPixelsPerUnit = document.calibration.pixelsPerUnit;
+    document.calibration.pixelsPerUnit = 1.0;
+    const std::optional<UnitDialogChoice> choice = unitDialogHook(request);
+    document.calibration.pixelsPerUnit = savedPixelsPerUnit;
+    if (!choice || !PositiveNumber(choice->value) || !PositiveNumber(pixelLength / choice->value))
+        return false;
+
+    const QString unitName = choice->unitName.left(UnitNameLength);
+    const QString abbreviation = AbbreviationFromUnitName(unitName);
+    settings.lastUnitValue = choice->value;
+    settings.lastUnitName = unitName;
+    settings.lastUnitAbbreviation = abbreviation;
+
+    Calibration& calibration = document.calibration;
+    calibration.unitName = unitName;
+    calibration.unitAbbreviation = abbreviation;
+    calibration.unitValue = choice->value;
+    calibration.pixelsPerUnit = pixelLength / choice->value;
+    if (choice->useAsDefault) {
+        settings.defaultCalibrationOn = true;
+        settings.defaultPixelsPerUnit = calibration.pixelsPerUnit;
+        settings.defaultUnitName = unitName;
+        settings.defaultUnitAbbreviation = abbreviation;
+    }
+    RecomputeAll(true, UnitLineRule::OnlyOneUnitLine, &line);
+    return true;
+}
+
+bool SetOriginFromPoint(QPointF imagePoint, double X, double Y) {
+    if (!std::isfinite(X) || !std::isfinite(Y))
+        return false;
+    Document& document = TheDocument();
+    const double pixelsPerUnit = document.calibration.pixelsPerUnit;
+    const QPointF origin(imagePoint.x() - pixelsPerUnit * X, imagePoint.y() + pixelsPerUnit * Y);
+    if (!std::isfinite(origin.x()) || !std::isfinite(origin.y()))
+        return false;
+    document.origin = origin;
+    document.modified = true;
+    RecomputeAll(true);
+    // The grid is anchored at the origin.
+    NotifyDocumentObservers(&DocumentObserver::viewInvalidated, QRectF());
+    return true;
+}
+
+bool RecalibrateFromDraggedUnitLine(MeasureObject& line) {
+    Calibration& calibration = TheDocument().calibration;
+    const double pixelsPerUnit = UnitLinePixelLength(line) / calibration.unitValue;
+    if (!PositiveNumber(pixelsPerUnit))
+        return false;
+    calibration.pixelsPerUnit = pixelsPerUnit;
+    RecomputeAll(false, UnitLineRule::OnlyOneUnitLine, &line);
+    return true;
+}

@@ -1,0 +1,134 @@
+#include "measure/center_fit.h"
+
+#include "document/document.h"
+#include "measure/geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+// CircleCenterChecked refuses a triple when acos(cosine) < 0.001 or > 3.141.
+// acos is decreasing, so a cosine clearly above cos(0.001) or below cos(3.141)
+// is refused without calling it; only cosines within a hair of those bounds
+// go through acos, which keeps the decision identical to the plain test.
+const double nearlyZeroAngleCosine = std::cos(0.001);
+const double nearlyStraightAngleCosine = std::cos(3.141);
+constexpr double boundaryMargin = 1e-9;
+
+bool AngleAccepted(double cosine) {
+    if (cosine < nearlyZeroAngleCosine - boundaryMargin &&
+        cosine > nearlyStraightAngleCosine + boundaryMargin)
+        return true;
+    if (cosine > nearlyZeroAngleCosine + boundaryMargin ||
+        cosine < nearlyStraightAngleCosine - boundaryMargin)
+        return false;
+    const double angle = std::acos(cosine);
+    return !(angle < 0.001 || angle > 3.141);
+}
+
+struct CenterSums {
+    double count = 0;
+    double x = 0, y = 0, xx = 0, yy = 0;
+};
+
+// The ordered-triple loop. Each triple repeats CircleCenterChecked's
+// arithmetic operation for operation (so the sums equal those of calling it),
+// with the distances and squared norms that do not depend on the innermost
+// index hoisted out of it.
+CenterSums SumTripleCenters(const std::vector<QPointF>& points) {
+    const size_t n = points.size();
+    std::vector<double> norms(n);
+    for (size_t i = 0; i < n; ++i)
+        norms[i] = points[i].x() * points[i].x() + points[i].y() * points[i].y();
+    std::vector<double> fromA(n);
+
+    CenterSums sums;
+    for (size_t i = 0; i < n; ++i) {
+        const double a1 = points[i].x(), a2 = points[i].y(), normA = norms[i];
+        for (size_t l = 0; l < n; ++l)
+            fromA[l] = Distance(points[l], points[i]);
+        for (size_t k = 0; k < n; ++k) {
+            if (k == i)
+                continue;
+            const double b1 = points[k].x(), b2 = points[k].y(), normB = norms[k];
+            const double sideA = fromA[k];
+            for (size_t l = 0; l < n; ++l) {
+                if (l == i || l == k)
+                    continue;
+                const double c1 = points[l].x(), c2 = points[l].y();
+                const double sideB = fromA[l];
+                if (sideA * sideB == 0)
+                    continue;
+                const double dx = b1 - c1, dy = b2 - c2;
+                const double sideC = std::sqrt(dx * dx + dy * dy);
+                double cosine =
+                    (sideB * sideB + sideA * sideA - sideC * sideC) / (2 * sideA * sideB);
+                cosine = cosine < -1.0 ? -1.0 : (cosine > 1.0 ? 1.0 : cosine);
+                if (!AngleAccepted(cosine))
+                    continue;
+                const double d = 2 * (c1 * a2 - c1 * b2 + b2 * a1 - c2 * a1 + c2 * b1 - b1 * a2);
+                if (d == 0)
+                    continue;
+                const double normC = norms[l];
+                const double centerY =
+                    (normC * (b1 - a1) + (c1 - b1) * normA + normB * (a1 - c1)) / d;
+                const double k2 = 2 * centerY;
+                const double centerX = a1 != c1
+                                           ? (normA - normC - k2 * a2 + k2 * c2) / (2 * (a1 - c1))
+                                           : (normB - normA - k2 * b2 + k2 * a2) / (2 * (b1 - a1));
+                sums.count += 1;
+                sums.x += centerX;
+                sums.y += centerY;
+                sums.xx += centerX * centerX;
+                sums.yy += centerY * centerY;
+            }
+        }
+    }
+    return sums;
+}
+
+double StandardErrorOfMean(double sum, double sumOfSquares, double count) {
+    if (count < 2)
+        return 0;
+    const double variance = (sumOfSquares - sum * sum / count) / (count - 1);
+    return variance > 0 ? std::sqrt(variance) / std::sqrt(count) : 0.0;
+}
+
+} // namespace
+
+void SetRadiusStatistics(MeasureObject& path, QPointF center, double pixelsPerUnit) {
+    if (path.points.empty())
+        return;
+    double smallest = 1e30, largest = 0, sum = 0;
+    for (const QPointF& p : path.points) {
+        const double d = Distance(p, center) / pixelsPerUnit;
+        smallest = std::min(smallest, d);
+        largest = std::max(largest, d);
+        sum += d;
+    }
+    path.radiusMin = smallest;
+    path.radiusMax = largest;
+    path.measures[slot::Radius] = sum / static_cast<double>(path.points.size());
+}
+
+bool FitCenter(MeasureObject& path, double pixelsPerUnit) {
+    if (path.points.size() < 3)
+        return false;
+    const CenterSums sums = SumTripleCenters(path.points);
+    if (sums.count == 0)
+        return false;
+    const QPointF center(sums.x / sums.count, sums.y / sums.count);
+    path.auxX = center.x();
+    path.auxY = center.y();
+    path.centerSeX = StandardErrorOfMean(sums.x, sums.xx, sums.count);
+    path.centerSeY = StandardErrorOfMean(sums.y, sums.yy, sums.count);
+    SetRadiusStatistics(path, center, pixelsPerUnit);
+    return true;
+}
+
+bool FitCenter(MeasureObject& path) {
+    return FitCenter(path, TheDocument().calibration.pixelsPerUnit);
+}

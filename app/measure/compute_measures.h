@@ -1,0 +1,63 @@
+// The measures and the info-box text of one measurement object.
+//
+// What each tool type measures, with formulas, units, ranges and degenerate
+// cases, is written down for users in docs/measures.md; MeasuredColumns below
+// is the same table in code, and a test keeps the two in step.
+#pragma once
+
+#include "document/calibration.h"
+#include "measure/calibration_operations.h"
+#include "measure/measure_column.h"
+#include "measure/measure_object.h"
+#include "shell/settings.h"
+
+#include <QChar>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <span>
+
+// Decodes the barcode in a Barcode object's region of the display image;
+// empty when nothing decodes. Set by the barcode reader; without one every
+// region reads as nothing.
+using BarcodeRegionReader = std::function<QString(const MeasureObject&)>;
+void SetBarcodeRegionReader(BarcodeRegionReader reader);
+
+// Everything a computation reads besides the object.
+struct MeasureContext {
+    CalibratedUnits units;
+    double unitValue = 1.0;
+    QString unitAbbreviation = QStringLiteral(" px");
+    const QImage* displayImage = nullptr; // null: no pixels to sample
+    IntensityCalibration intensityCalibration;
+    InfoBoxContent infoBoxIncludes = InfoBoxContent::Measurements;
+    QChar decimalSeparator = QLatin1Char('.');
+    const BarcodeRegionReader* barcodeReader = nullptr;
+};
+
+// The document's calibration, origin and display image, the settings' info
+// box content, the user's decimal separator and the installed barcode reader.
+MeasureContext DocumentMeasureContext();
+
+// Recomputes the object from the document (a deleted object is left alone):
+// every measure (missing values 1e30, Custom 1 and 2 included), `unit`,
+// `infoBoxText` (unless keepInfoText is 1), a Barcode's `infoText`, a
+// Center's fitted center and radii, an Area's centroid; then the object's
+// list row and the total area are refreshed. A crop rectangle only reports
+// its size in whole pixels to the Crop dialog (cropRectangleSized).
+void ComputeMeasures(MeasureObject& object);
+
+// The computation itself, without notifications.
+void ComputeMeasuresIn(MeasureObject& object, const MeasureContext& context);
+
+// A crop rectangle's width and height in whole pixels: the absolute
+// differences of its first and third corners, truncated.
+QSize CropRectangleSize(const MeasureObject& cropRectangle);
+
+// The columns a tool type fills (when its points allow), in column order.
+std::span<const MeasureColumn> MeasuredColumns(ToolType type);
+
+// The measurements-list header of a measure column; empty for reserved ids.
+QString MeasureColumnHeader(MeasureColumn column);

@@ -1,0 +1,162 @@
+#include "measure/polygon_fill.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using Wide = __int128;
+
+// floor(numerator / denominator) for denominator > 0.
+Wide FloorDivide(Wide numerator, Wide denominator) {
+    Wide quotient = numerator / denominator;
+    if (numerator % denominator != 0 && numerator < 0)
+        --quotient;
+    return quotient;
+}
+
+// A non-horizontal edge, stepped row by row. At row v the edge crosses the
+// line y = v + 0.5 at X(v); the pixels left of the crossing (centre < X) are
+// those x < k(v) = ceil(X(v) - 0.5), and
+//   X(v) - 0.5 = (2 x0 dy + (2v + 1 - 2 y0) dx - dy) / (2 dy)
+// with the edge oriented downwards (dy > 0). k is kept exact as
+// numerator = k * denominator - remainder, 0 <= remainder < denominator,
+// so stepping a row adds 2 dx to the numerator without any rounding.
+struct ActiveEdge {
+    int64_t firstRow = 0;
+    int64_t lastRow = 0;
+    int64_t k = 0;
+    int64_t remainder = 0;
+    int64_t denominator = 0;
+    int64_t stepQuotient = 0;
+    int64_t stepRemainder = 0;
+
+    void step() {
+        k += stepQuotient;
+        remainder -= stepRemainder;
+        if (remainder < 0) {
+            remainder += denominator;
+            k += 1;
+        }
+    }
+};
+
+// The edge from p to q clipped to the rows firstClipRow..lastClipRow; false
+// when it crosses none of those rows.
+bool MakeEdge(QPoint p, QPoint q, int64_t firstClipRow, int64_t lastClipRow, ActiveEdge& edge) {
+    if (p.y() == q.y())
+        return false;
+    if (p.y() > q.y())
+        std::swap(p, q);
+    const int64_t x0 = p.x(), y0 = p.y();
+    const int64_t dx = int64_t(q.x()) - x0, dy = int64_t(q.y()) - y0;
+    // Row centres v + 0.5 strictly between y0 and y0 + dy: v = y0 .. y0 + dy - 1.
+    edge.firstRow = std::max(y0, firstClipRow);
+    edge.lastRow = std::min(y0 + dy - 1, lastClipRow);
+    if (edge.firstRow > edge.lastRow)
+        return false;
+    edge.denominator = 2 * dy;
+    const Wide numerator =
+        Wide(2) * x0 * dy + (Wide(2) * edge.firstRow + 1 - Wide(2) * y0) * dx - dy;
+    // ceil(n / d) = -floor(-n / d)
+    const Wide k = -FloorDivide(-numerator, edge.denominator);
+    edge.k = static_cast<int64_t>(k);
+    edge.remainder = static_cast<int64_t>(k * edge.denominator - numerator);
+    edge.stepQuotient = static_cast<int64_t>(FloorDivide(Wide(2) * dx, edge.denominator));
+    edge.stepRemainder = 2 * dx - edge.stepQuotient * edge.denominator;
+    return true;
+}
+
+void EmitRun(int64_t y, int64_t begin, int64_t end, const QRect& clip,
+             const PixelRunVisitor& visit) {
+    begin = std::max<int64_t>(begin, clip.left());
+    end = std::min<int64_t>(end, int64_t(clip.right()) + 1);
+    if (begin < end)
+        visit(PixelRun{static_cast<int>(y), static_cast<int>(begin), static_cast<int>(end)});
+}
+
+// Largest s >= 0 with s * s < value, for value > 0.
+int64_t RootBelow(Wide value) {
+    int64_t s = static_cast<int64_t>(std::sqrt(static_cast<double>(value)));
+    while (s > 0 && Wide(s) * s >= value)
+        --s;
+    while (Wide(s + 1) * (s + 1) < value)
+        ++s;
+    return s;
+}
+
+} // namespace
+
+void FillPolygonRuns(std::span<const QPoint> polygon, const QRect& clip,
+                     const PixelRunVisitor& visit) {
+    const size_t n = polygon.size();
+    if (n < 3 || !clip.isValid())
+        return;
+    std::vector<ActiveEdge> pending;
+    pending.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        ActiveEdge edge;
+        if (MakeEdge(polygon[i], polygon[i + 1 < n ? i + 1 : 0], clip.top(), clip.bottom(), edge))
+            pending.push_back(edge);
+    }
+    if (pending.empty())
+        return;
+    // Edges enter the active list in the order of their first row.
+    std::sort(pending.begin(), pending.end(),
+              [](const ActiveEdge& a, const ActiveEdge& b) { return a.firstRow < b.firstRow; });
+
+    std::vector<ActiveEdge> active;
+    std::vector<int64_t> crossings;
+    size_t next = 0;
+    int64_t row = pending.front().firstRow;
+    while (next < pending.size() || !active.empty()) {
+        if (active.empty())
+            row = std::max(row, pending[next].firstRow);
+        while (next < pending.size() && pending[next].firstRow == row)
+            active.push_back(pending[next++]);
+
+        crossings.clear();
+        for (const ActiveEdge& edge : active)
+            crossings.push_back(edge.k);
+        std::sort(crossings.begin(), crossings.end());
+        for (size_t c = 0; c + 1 < crossings.size(); c += 2)
+            EmitRun(row, crossings[c], crossings[c + 1], clip, visit);
+
+        // Step the edges that go on to the next row, drop the others.
+        size_t kept = 0;
+        for (ActiveEdge& edge : active) {
+            if (edge.lastRow > row) {
+                edge.step();
+                active[kept++] = edge;
+            }
+        }
+        active.resize(kept);
+        ++row;
+    }
+}
+
+void FillCircleRuns(int centerX, int centerY, int radius, const QRect& clip,
+                    const PixelRunVisitor& visit) {
+    if (radius <= 0 || !clip.isValid())
+        return;
+    const int64_t r = radius;
+    const int64_t firstRow = std::max<int64_t>(int64_t(centerY) - r, clip.top());
+    const int64_t lastRow = std::min<int64_t>(int64_t(centerY) + r - 1, clip.bottom());
+    const Wide radiusSquared4 = Wide(4) * r * r;
+    for (int64_t y = firstRow; y <= lastRow; ++y) {
+        // In doubled coordinates the centre offsets 2(y + 0.5 - cy) are odd.
+        const int64_t oddY = 2 * (y - centerY) + 1;
+        const Wide room = radiusSquared4 - Wide(oddY) * oddY;
+        if (room <= 0)
+            continue;
+        // |2(x + 0.5 - cx)| <= s with s the largest value whose square is below room.
+        const int64_t s = RootBelow(room);
+        // 2x + 1 - 2cx >= -s  <=>  x >= ceil((2cx - 1 - s) / 2)
+        // 2x + 1 - 2cx <=  s  <=>  x <= floor((2cx - 1 + s) / 2)
+        const int64_t low = -static_cast<int64_t>(FloorDivide(-(Wide(2) * centerX - 1 - s), 2));
+        const int64_t high = static_cast<int64_t>(FloorDivide(Wide(2) * centerX - 1 + s, 2));
+        EmitRun(y, low, high + 1, clip, visit);
+    }
+}
