@@ -108,7 +108,8 @@ void SetUndoImageEncoding(ImageSnapshotEncoding encoding);
 ImageSnapshotEncoding UndoImageEncoding();
 
 namespace undo_testing {
-// Makes the next `count` allocations of the undo stack fail, to exercise the
-// out-of-memory path. 0 switches it off.
-void FailNextAllocations(int count);
+// Lets the next `succeeding` allocations of the undo stack through and makes
+// the `failing` ones after them fail, to exercise the out-of-memory path.
+// (0, 0) switches it off.
+void FailAllocations(int succeeding, int failing);
 } // namespace undo_testing
