@@ -1,6 +1,9 @@
 // The sparse, chunked buffer that holds written streams, against a plain
-// byte vector doing the same writes.
+// byte vector doing the same writes: in memory only, and with full chunks
+// moved to a staging file.
+#include "cfb/posix_io.h"
 #include "cfb/stream_buffer.h"
+#include "test_compound_file_support.h"
 
 #include <gtest/gtest.h>
 
@@ -9,24 +12,29 @@
 
 namespace {
 
+using utilkit::cfb::StagingArea;
 using utilkit::cfb::StreamBuffer;
 
-TEST(CompoundFileBuffer, MatchesAPlainVectorUnderRandomWritesAndReads) {
+void RunRandomWritesAndReads(StreamBuffer& buffer, StagingArea* staging) {
     constexpr uint64_t kChunk = StreamBuffer::kChunkSize;
     // Positions cluster around chunk boundaries, where the bookkeeping is.
-    const uint64_t anchors[] = {0, 1, kChunk - 3, kChunk, 2 * kChunk - 1, 3 * kChunk + 5};
+    const uint64_t anchors[] = {0,         1, kChunk - 3, kChunk, 2 * kChunk - 1, 3 * kChunk + 5,
+                                6 * kChunk};
     std::mt19937 random(12345);
-    StreamBuffer buffer;
     std::vector<uint8_t> reference;
     for (int step = 0; step < 400; ++step) {
         const uint64_t anchor = anchors[random() % std::size(anchors)];
-        const uint64_t position = anchor + random() % 300;
-        const size_t length = random() % 4 == 0 ? random() % (kChunk + 10) : random() % 200;
+        // Now and then a whole chunk in one call, which may skip memory.
+        const bool wholeChunk = random() % 8 == 0;
+        const uint64_t position = wholeChunk ? anchor & ~(kChunk - 1) : anchor + random() % 300;
+        const size_t length = wholeChunk          ? kChunk
+                              : random() % 4 == 0 ? random() % (kChunk + 10)
+                                                  : random() % 200;
         if (random() % 3 != 0) {
             std::vector<uint8_t> bytes(length);
             for (uint8_t& byte : bytes)
                 byte = static_cast<uint8_t>(random());
-            buffer.Write(position, bytes.data(), bytes.size());
+            ASSERT_EQ(buffer.Write(position, bytes.data(), bytes.size()), length);
             if (length > 0) {
                 if (reference.size() < position + length)
                     reference.resize(position + length, 0);
@@ -44,13 +52,42 @@ TEST(CompoundFileBuffer, MatchesAPlainVectorUnderRandomWritesAndReads) {
                 << "step " << step;
         }
     }
-    // What the writer sees: the stored runs, with zeros wherever no run is.
+    // What the writer sees: chunks in memory or in the staging file, with
+    // zeros past what each stores.
     std::vector<uint8_t> assembled(buffer.Size(), 0);
-    buffer.ForEachRun([&](uint64_t position, const uint8_t* bytes, size_t length) {
-        ASSERT_LE(position + length, assembled.size());
-        std::copy(bytes, bytes + length, assembled.begin() + position);
+    int staged = 0;
+    buffer.ForEachChunk([&](const StreamBuffer::ChunkView& chunk) {
+        ASSERT_LE(chunk.position + chunk.length, assembled.size());
+        if (chunk.staged) {
+            ++staged;
+            ASSERT_NE(staging, nullptr);
+            ASSERT_EQ(utilkit::cfb::ReadAt(staging->Descriptor(), assembled.data() + chunk.position,
+                                           chunk.length, *chunk.staged),
+                      static_cast<int64_t>(chunk.length));
+        } else if (chunk.stored > 0) {
+            std::copy(chunk.bytes, chunk.bytes + chunk.stored, assembled.begin() + chunk.position);
+        }
     });
     EXPECT_TRUE(assembled == reference);
+    EXPECT_EQ(staged > 0, staging != nullptr);
+}
+
+TEST(CompoundFileBuffer, MatchesAPlainVectorInMemory) {
+    StreamBuffer buffer;
+    RunRandomWritesAndReads(buffer, nullptr);
+}
+
+TEST(CompoundFileBuffer, MatchesAPlainVectorWithFullChunksStaged) {
+    cfbtest::TempFolder folder;
+    {
+        StagingArea staging;
+        staging.Enable(folder.File("target.cfb"), 0644);
+        StreamBuffer buffer;
+        buffer.SetStaging(&staging);
+        RunRandomWritesAndReads(buffer, &staging);
+    }
+    // An abandoned staging file does not outlive its area.
+    EXPECT_TRUE(folder.Entries().empty());
 }
 
 } // namespace

@@ -36,7 +36,7 @@ void ReleaseFile(CompoundFile* file) {
     if (!file->Release())
         return;
     if (file->IsDirty())
-        if (const int32_t error = file->Commit(); error != 0)
+        if (const int32_t error = file->Commit(CompoundFile::Usage::Closing); error != 0)
             utilkit::SetStorageError(error);
     delete file;
 }
@@ -145,7 +145,7 @@ bool CommitStorage(UKStorage* storage) {
         return false;
     if (!storage->file->IsDirty())
         return true;
-    if (const int32_t error = storage->file->Commit(); error != 0) {
+    if (const int32_t error = storage->file->Commit(CompoundFile::Usage::KeepUsing); error != 0) {
         SetStorageError(error);
         return false;
     }

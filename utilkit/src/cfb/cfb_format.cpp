@@ -53,11 +53,11 @@ Header DecodeHeader(const uint8_t* in) {
     return header;
 }
 
-void EncodeDirectoryEntry(const DirectoryEntry& entry, uint8_t* out) {
+void EncodeDirectoryEntry(const DirectoryEntry& entry, std::u16string_view name, uint8_t* out) {
     std::memset(out, 0, kDirectoryEntrySize);
-    const size_t length = std::min(entry.name.size(), kMaxNameLength);
+    const size_t length = std::min(name.size(), kMaxNameLength);
     for (size_t i = 0; i < length; ++i)
-        Store16(out + 2 * i, entry.name[i]);
+        Store16(out + 2 * i, name[i]);
     // The length field counts bytes including the terminator; an unused entry has 0.
     Store16(out + 64, length == 0 ? 0 : static_cast<uint16_t>(2 * (length + 1)));
     out[66] = static_cast<uint8_t>(entry.type);

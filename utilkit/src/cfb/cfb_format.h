@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace utilkit::cfb {
 
@@ -81,7 +82,9 @@ struct DirectoryEntry {
     uint64_t size = 0;
 };
 
-void EncodeDirectoryEntry(const DirectoryEntry& entry, uint8_t* out); // kDirectoryEntrySize
+// The name is passed apart from the entry (whose own name is ignored), so a
+// writer need not copy every name. out holds kDirectoryEntrySize bytes.
+void EncodeDirectoryEntry(const DirectoryEntry& entry, std::u16string_view name, uint8_t* out);
 // Names are read up to the first terminator, at most kMaxNameLength units,
 // whatever the length field claims.
 DirectoryEntry DecodeDirectoryEntry(const uint8_t* in);

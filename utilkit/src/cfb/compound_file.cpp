@@ -108,6 +108,7 @@ CompoundFile::OpenResult CompoundFile::Open(const std::string& path) {
         file->path_ = ResolvePath(path);
         file->mode_ = status.st_mode & 07777;
         file->fd_ = fd.Take();
+        file->staging_.Enable(file->path_, file->mode_);
         result.file = std::move(file);
         return result;
     }
@@ -143,6 +144,7 @@ CompoundFile::OpenResult CompoundFile::Create(const std::string& path) {
         file->path_ = ResolvePath(path);
         file->mode_ = status.st_mode & 07777;
         file->fd_ = fd.Take();
+        file->staging_.Enable(file->path_, file->mode_);
         file->dirty_ = true; // a new file is written even when left empty
         result.file = std::move(file);
         return result;
@@ -189,6 +191,7 @@ Node* CompoundFile::CreateElement(Node* storage, std::u16string_view name, Entry
     }
     Node* node = model_->Add(storage, type, std::u16string(name));
     node->inMemory = type == EntryType::Stream;
+    node->buffer.SetStaging(&staging_);
     node->open = true;
     dirty_ = true;
     return node;
@@ -245,6 +248,7 @@ uint64_t CompoundFile::Read(const Node& stream, uint64_t position, void* out, ui
 
 bool CompoundFile::LoadIntoMemory(Node& stream) {
     StreamBuffer buffer;
+    buffer.SetStaging(&staging_);
     std::vector<uint8_t> piece;
     for (const FileRange& range : stream.ranges) {
         for (uint64_t done = 0; done < range.length;) {
@@ -252,9 +256,9 @@ bool CompoundFile::LoadIntoMemory(Node& stream) {
                 std::min<uint64_t>(range.length - done, StreamBuffer::kChunkSize));
             piece.resize(length);
             if (ReadAt(fd_, piece.data(), length, range.offset + done) !=
-                static_cast<int64_t>(length))
+                    static_cast<int64_t>(length) ||
+                buffer.Write(range.logical + done, piece.data(), length) != length)
                 return false;
-            buffer.Write(range.logical + done, piece.data(), length);
             done += length;
         }
     }
@@ -272,10 +276,11 @@ uint64_t CompoundFile::Write(Node& stream, uint64_t position, const void* in, ui
     // cannot be changed.
     if (!stream.inMemory && !LoadIntoMemory(stream))
         return 0;
-    stream.buffer.Write(position, in, static_cast<size_t>(count));
+    const size_t written = stream.buffer.Write(position, in, static_cast<size_t>(count));
     stream.size = stream.buffer.Size();
-    dirty_ = true;
-    return count;
+    if (written > 0)
+        dirty_ = true;
+    return written;
 }
 
 void CompoundFile::SetClassId(Node& storage, const ClassId& classId) {
@@ -285,22 +290,25 @@ void CompoundFile::SetClassId(Node& storage, const ClassId& classId) {
     dirty_ = true;
 }
 
-int32_t CompoundFile::Commit() {
+int32_t CompoundFile::Commit(Usage usage) {
     if (path_.empty())
         return STG_E_ACCESSDENIED;
     try {
-        SafeReplace replacement(path_, mode_);
-        if (replacement.Descriptor() < 0 || replacement.Error() != 0)
-            return SaveError(replacement.Error());
-        WriteOutcome outcome = WriteCompoundFile(*model_, fd_, replacement.Descriptor(), true);
+        SafeReplace* replacement = staging_.File();
+        if (!replacement || replacement->Descriptor() < 0 || replacement->Error() != 0)
+            return SaveError(replacement ? replacement->Error() : EIO);
+        const bool keepUsing = usage == Usage::KeepUsing;
+        WriteOutcome outcome =
+            WriteCompoundFile(*model_, fd_, replacement->Descriptor(), staging_.End(), keepUsing);
         if (outcome.error != 0)
             return SaveError(outcome.error);
         // The new file is locked before its name appears, so no other opener
         // can slip in between the rename and our next use of it.
-        if (!TryLockExclusive(replacement.Descriptor()) || !replacement.Complete())
-            return SaveError(replacement.Error() != 0 ? replacement.Error() : errno);
+        if (!TryLockExclusive(replacement->Descriptor()) || !replacement->Complete())
+            return SaveError(replacement->Error() != 0 ? replacement->Error() : errno);
         close(fd_);
-        fd_ = replacement.TakeDescriptor();
+        fd_ = replacement->TakeDescriptor();
+        staging_.Reset();
         for (Placement& placement : outcome.placements) {
             placement.stream->ranges = std::move(placement.ranges);
             placement.stream->buffer.Clear();

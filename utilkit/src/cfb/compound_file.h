@@ -3,13 +3,15 @@
 //
 // Nothing is written to the file while it is open. Unchanged streams stay
 // where they are in the file and are read from there; a stream that is
-// written is held in memory. Commit writes the whole model to a temporary
-// file beside the original and renames it over the original, so a failed
-// or interrupted save leaves the old file as it was. After a commit the new
-// file backs the model and the lock moves with it.
+// written is held in memory, its full megabytes in the staging file that
+// will become the saved file. Commit completes that file beside the
+// original and renames it over the original, so a failed or interrupted
+// save leaves the old file as it was. After a commit the new file backs the
+// model and the lock moves with it.
 #pragma once
 
 #include "cfb/compound_model.h"
+#include "cfb/staging_area.h"
 
 #include <cstdint>
 #include <memory>
@@ -62,14 +64,17 @@ public:
     // cannot be read).
     uint64_t Read(const Node& stream, uint64_t position, void* out, uint64_t count);
     // Bytes written at position; the stream grows as needed, zero-filled, up
-    // to kMaxStreamSize. May throw std::bad_alloc (then nothing is written).
+    // to kMaxStreamSize. Short when memory or the disk runs out.
     uint64_t Write(Node& stream, uint64_t position, const void* in, uint64_t count);
     void SetClassId(Node& storage, const ClassId& classId);
 
     bool IsDirty() const { return dirty_; }
     // Saves the model (see above). 0, or a structured-storage result code
-    // with the original file left as it was.
-    int32_t Commit();
+    // with the original file left as it was. With Usage::Closing the file is
+    // about to be destroyed: the model is not re-pointed at the new file and
+    // must not be used again.
+    enum class Usage { KeepUsing, Closing };
+    int32_t Commit(Usage usage);
 
     // One reference per handle given out; Release answers whether it was the last.
     void Retain() { ++references_; }
@@ -85,6 +90,7 @@ private:
     unsigned mode_ = 0644; // permissions the saved file keeps
     bool dirty_ = false;
     uint64_t references_ = 0;
+    StagingArea staging_;
 };
 
 } // namespace utilkit::cfb

@@ -15,7 +15,8 @@ uint64_t DivideRoundingUp(uint64_t value, uint64_t divisor) {
 // Hands out sectors in increasing order, stepping over the range-lock sector.
 class SectorAllocator {
 public:
-    explicit SectorAllocator(std::optional<uint32_t> reserved) : reserved_(reserved) {}
+    SectorAllocator(std::optional<uint32_t> reserved, uint64_t first)
+        : reserved_(reserved), next_(first) {}
 
     std::vector<SectorExtent> Take(uint64_t count) {
         std::vector<SectorExtent> extents;
@@ -34,16 +35,33 @@ public:
 
 private:
     std::optional<uint32_t> reserved_;
-    uint64_t next_ = 0;
+    uint64_t next_;
 };
+
+void AppendExtents(std::vector<SectorExtent>& extents, const std::vector<SectorExtent>& more) {
+    for (const SectorExtent& extent : more) {
+        if (extent.count == 0)
+            continue;
+        if (!extents.empty() && extents.back().first + extents.back().count == extent.first)
+            extents.back().count += extent.count;
+        else
+            extents.push_back(extent);
+    }
+}
 
 std::optional<Layout> PlanWithShift(const LayoutRequest& request, unsigned shift,
                                     bool allowRangeLock) {
     const uint64_t sectorSize = uint64_t{1} << shift;
     const uint64_t perFatSector = sectorSize / 4;
+    // Sectors [0, reserved) are the staging area.
+    const uint64_t reserved = request.pinnedEnd > sectorSize
+                                  ? DivideRoundingUp(request.pinnedEnd - sectorSize, sectorSize)
+                                  : 0;
     uint64_t base = 0;
-    for (uint64_t size : request.regularStreamSizes)
-        base += DivideRoundingUp(size, sectorSize);
+    for (const auto& pieces : request.regularStreams)
+        for (const StreamPiece& piece : pieces)
+            if (!piece.pinnedOffset)
+                base += DivideRoundingUp(piece.length, sectorSize);
     const uint64_t miniStreamSectors =
         DivideRoundingUp(request.miniSectorCount << kMiniSectorShift, sectorSize);
     const uint64_t directorySectors =
@@ -57,9 +75,15 @@ std::optional<Layout> PlanWithShift(const LayoutRequest& request, unsigned shift
     uint64_t fatSectors = 0, difatSectors = 0, total = 0;
     bool needsLock = false;
     for (;;) {
-        const uint64_t used = base + fatSectors + difatSectors;
-        needsLock = used > rangeLock;
-        total = used + (needsLock ? 1 : 0);
+        const uint64_t used = reserved + base + fatSectors + difatSectors;
+        if (rangeLock < reserved) {
+            // Staged blocks step over the range-lock sector themselves.
+            needsLock = true;
+            total = used;
+        } else {
+            needsLock = used > rangeLock;
+            total = used + (needsLock ? 1 : 0);
+        }
         const uint64_t fat = DivideRoundingUp(total, perFatSector);
         const uint64_t difat = fat > kHeaderDifatEntries
                                    ? DivideRoundingUp(fat - kHeaderDifatEntries, perFatSector - 1)
@@ -78,9 +102,19 @@ std::optional<Layout> PlanWithShift(const LayoutRequest& request, unsigned shift
     if (needsLock)
         layout.rangeLockSector = static_cast<uint32_t>(rangeLock);
     layout.sectorCount = total;
-    SectorAllocator allocator(layout.rangeLockSector);
-    for (uint64_t size : request.regularStreamSizes)
-        layout.regularStreams.push_back(allocator.Take(DivideRoundingUp(size, sectorSize)));
+    SectorAllocator allocator(layout.rangeLockSector, reserved);
+    for (const auto& pieces : request.regularStreams) {
+        std::vector<SectorExtent> extents;
+        for (const StreamPiece& piece : pieces) {
+            const uint64_t count = DivideRoundingUp(piece.length, sectorSize);
+            if (piece.pinnedOffset)
+                AppendExtents(extents, {{static_cast<uint32_t>((*piece.pinnedOffset >> shift) - 1),
+                                         static_cast<uint32_t>(count)}});
+            else
+                AppendExtents(extents, allocator.Take(count));
+        }
+        layout.regularStreams.push_back(std::move(extents));
+    }
     layout.miniStream = allocator.Take(miniStreamSectors);
     layout.directory = allocator.Take(directorySectors);
     layout.miniFat = allocator.Take(miniFatSectors);

@@ -1,8 +1,10 @@
-// Where each part of a compound file goes. The writer lays a file out in one
-// sequential pass: every stream's sectors in one run, then the mini stream,
-// the directory, the mini FAT, the FAT and the DIFAT. Chains are therefore
-// contiguous (except across the reserved range-lock sector of files past
-// 2 GB), which keeps both the write and later reads to a few large calls.
+// Where each part of a compound file goes. Pieces already staged in the
+// file keep their place; after them, the writer lays out everything else in
+// one sequential pass: every other stream's sectors in one run, then the mini
+// stream, the directory, the mini FAT, the FAT and the DIFAT. Chains are
+// therefore contiguous or made of 1 MiB runs (stepping only over the
+// reserved range-lock sector of files past 2 GB), which keeps both the write
+// and later reads to a few large calls.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +18,20 @@ struct SectorExtent {
     uint32_t count;
 };
 
+// A run of a stream's bytes: placed anywhere, or pinned at a byte offset
+// where it already is (a staged block). Every piece but a stream's last is
+// a whole number of sectors long.
+struct StreamPiece {
+    uint64_t length;
+    std::optional<uint64_t> pinnedOffset;
+};
+
 struct LayoutRequest {
-    std::vector<uint64_t> regularStreamSizes; // streams kept out of the mini stream
-    uint64_t miniSectorCount = 0;             // the mini stream's length in mini sectors
+    std::vector<std::vector<StreamPiece>> regularStreams; // streams kept out of the mini stream
+    // The file's bytes below this offset are the staging area: only pinned
+    // pieces lie there, the rest of it is free.
+    uint64_t pinnedEnd = 0;
+    uint64_t miniSectorCount = 0; // the mini stream's length in mini sectors
     uint64_t directoryEntryCount = 0;
 };
 

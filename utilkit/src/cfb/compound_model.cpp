@@ -14,12 +14,12 @@ Node* Model::Add(Node* storage, EntryType type, std::u16string name) {
     node->type = type;
     node->parent = storage;
     node->slot = nodes_.size();
-    std::u16string key = EntryKey(name);
+    const EntryKey key = MakeEntryKey(name);
     node->name = std::move(name);
     Node* raw = node.get();
     nodes_.push_back(std::move(node));
     try {
-        storage->children.emplace(std::move(key), raw);
+        storage->children.emplace(key, raw);
     } catch (...) {
         nodes_.pop_back();
         throw;
@@ -28,7 +28,7 @@ Node* Model::Add(Node* storage, EntryType type, std::u16string name) {
 }
 
 Node* Model::Find(const Node* storage, std::u16string_view name) const {
-    const auto it = storage->children.find(EntryKey(name));
+    const auto it = storage->children.find(MakeEntryKey(name));
     return it == storage->children.end() ? nullptr : it->second;
 }
 
@@ -47,7 +47,7 @@ bool Model::HasOpenElement(const Node* node) const {
 
 void Model::Remove(Node* node) {
     if (node->parent)
-        node->parent->children.erase(EntryKey(node->name));
+        node->parent->children.erase(MakeEntryKey(node->name));
     std::vector<Node*> doomed{node};
     for (size_t i = 0; i < doomed.size(); ++i)
         for (const auto& [key, child] : doomed[i]->children)

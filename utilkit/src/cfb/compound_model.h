@@ -29,7 +29,7 @@ struct Node {
     uint64_t creationTime = 0;
     uint64_t modifiedTime = 0;
     Node* parent = nullptr;
-    std::map<std::u16string, Node*, EntryKeyLess> children; // storages and the root
+    std::map<EntryKey, Node*, EntryKeyLess> children; // storages and the root
 
     uint64_t size = 0;             // streams
     std::vector<FileRange> ranges; // when !inMemory

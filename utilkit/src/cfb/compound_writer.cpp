@@ -72,22 +72,25 @@ std::vector<FileRange> ExtentRanges(const std::vector<SectorExtent>& extents, un
     return ranges;
 }
 
-// The part [logical, logical + length) of a container laid out as ranges.
-std::vector<FileRange> SubRanges(const std::vector<FileRange>& container, uint64_t logical,
-                                 uint64_t length) {
-    std::vector<FileRange> ranges;
-    uint64_t produced = 0;
-    for (const FileRange& range : container) {
-        if (produced == length)
-            break;
-        if (logical + produced >= range.logical + range.length)
+// Calls visit(FileRange) for the part [logical, logical + length) of a
+// container laid out as ranges; each piece's logical position counts from
+// the start of that part.
+template <typename Visit>
+void ForEachSubRange(const std::vector<FileRange>& container, uint64_t logical, uint64_t length,
+                     Visit visit) {
+    auto range = std::upper_bound(
+        container.begin(), container.end(), logical,
+        [](uint64_t value, const FileRange& candidate) { return value < candidate.logical; });
+    if (range != container.begin())
+        --range;
+    for (uint64_t produced = 0; produced < length && range != container.end(); ++range) {
+        if (logical + produced >= range->logical + range->length)
             continue;
-        const uint64_t within = logical + produced - range.logical;
-        const uint64_t piece = std::min(length - produced, range.length - within);
-        ranges.push_back({produced, range.offset + within, piece});
+        const uint64_t within = logical + produced - range->logical;
+        const uint64_t piece = std::min(length - produced, range->length - within);
+        visit(FileRange{produced, range->offset + within, piece});
         produced += piece;
     }
-    return ranges;
 }
 
 class Writer {
@@ -95,7 +98,9 @@ public:
     Writer(Model& model, int sourceFd, int outFd)
         : model_(model), sourceFd_(sourceFd), outFd_(outFd), output_(outFd) {}
 
-    WriteOutcome Run(bool wantPlacements) {
+    WriteOutcome Run(uint64_t stagingEnd, bool wantPlacements) {
+        request_.pinnedEnd = stagingEnd;
+        wantPlacements_ = wantPlacements;
         Flatten();
         Classify();
         std::optional<Layout> planned = PlanLayout(request_);
@@ -107,14 +112,17 @@ public:
         AssignStarts();
 
         // Sizing the file first lets every padding byte stay a hole.
-        if (ftruncate(outFd_, static_cast<off_t>(layout_.FileSize())) != 0)
+        // Cutting back to the staging area first drops whatever an earlier,
+        // failed save left behind it.
+        if (ftruncate(outFd_, static_cast<off_t>(request_.pinnedEnd)) != 0 ||
+            ftruncate(outFd_, static_cast<off_t>(layout_.FileSize())) != 0)
             return {errno, {}};
         WriteHeader();
         WriteStreams();
         WriteTables();
         WriteOutcome outcome;
         outcome.error = output_.Finish();
-        if (outcome.error == 0 && wantPlacements)
+        if (outcome.error == 0)
             outcome.placements = std::move(placements_);
         return outcome;
     }
@@ -123,12 +131,13 @@ private:
     // Directory ids in breadth-first order: each storage's children get
     // consecutive ids, sorted, so their tree is built over a plain range.
     void Flatten() {
+        nodes_.reserve(model_.NodeCount());
+        entries_.reserve(model_.NodeCount());
         nodes_.push_back(model_.Root());
         entries_.emplace_back();
         for (size_t i = 0; i < nodes_.size(); ++i) {
             Node* node = nodes_[i];
             DirectoryEntry& entry = entries_[i];
-            entry.name = node->name;
             entry.type = node->type;
             entry.classId = node->classId;
             entry.stateBits = node->stateBits;
@@ -158,7 +167,14 @@ private:
                 continue;
             if (node->size >= kMiniStreamCutoff) {
                 regular_.push_back(i);
-                request_.regularStreamSizes.push_back(node->size);
+                std::vector<StreamPiece> pieces;
+                if (node->inMemory)
+                    node->buffer.ForEachChunk([&](const StreamBuffer::ChunkView& chunk) {
+                        pieces.push_back({chunk.length, chunk.staged});
+                    });
+                else
+                    pieces.push_back({node->size, std::nullopt});
+                request_.regularStreams.push_back(std::move(pieces));
             } else {
                 mini_.push_back(i);
                 miniStarts_.push_back(request_.miniSectorCount);
@@ -206,36 +222,49 @@ private:
         output_.Write(0, bytes, kHeaderSize);
     }
 
-    void EmitStream(Node& node, const std::vector<FileRange>& target) {
+    // Writes the stream's bytes to [start, start + size) of the container
+    // (its own sectors, or the mini stream).
+    void EmitStream(Node& node, const std::vector<FileRange>& container, uint64_t start) {
         if (node.inMemory) {
-            node.buffer.ForEachRun([&](uint64_t position, const uint8_t* bytes, size_t length) {
-                for (const FileRange& piece : SubRanges(target, position, length))
-                    output_.Write(piece.offset, bytes + piece.logical,
-                                  static_cast<size_t>(piece.length));
+            // Staged chunks are in place already; the rest is written.
+            node.buffer.ForEachChunk([&](const StreamBuffer::ChunkView& chunk) {
+                if (chunk.staged || chunk.stored == 0)
+                    return;
+                ForEachSubRange(container, start + chunk.position, chunk.stored,
+                                [&](const FileRange& piece) {
+                                    output_.Write(piece.offset, chunk.bytes + piece.logical,
+                                                  static_cast<size_t>(piece.length));
+                                });
             });
         } else {
             for (const FileRange& source : node.ranges)
-                for (const FileRange& piece : SubRanges(target, source.logical, source.length))
-                    output_.Copy(sourceFd_, source.offset + piece.logical, piece.offset,
-                                 piece.length);
+                ForEachSubRange(container, start + source.logical, source.length,
+                                [&](const FileRange& piece) {
+                                    output_.Copy(sourceFd_, source.offset + piece.logical,
+                                                 piece.offset, piece.length);
+                                });
         }
-        placements_.push_back({&node, target});
+        if (!wantPlacements_)
+            return;
+        Placement placement{&node, {}};
+        ForEachSubRange(container, start, node.size,
+                        [&](const FileRange& piece) { placement.ranges.push_back(piece); });
+        placements_.push_back(std::move(placement));
     }
 
     void WriteStreams() {
         for (size_t k = 0; k < regular_.size(); ++k) {
             Node& node = *nodes_[regular_[k]];
-            EmitStream(node, ExtentRanges(layout_.regularStreams[k], shift_, node.size));
+            EmitStream(node, ExtentRanges(layout_.regularStreams[k], shift_, node.size), 0);
         }
         const std::vector<FileRange> miniStream =
             ExtentRanges(layout_.miniStream, shift_, request_.miniSectorCount << kMiniSectorShift);
-        for (size_t k = 0; k < mini_.size(); ++k) {
-            Node& node = *nodes_[mini_[k]];
-            EmitStream(node, SubRanges(miniStream, miniStarts_[k] << kMiniSectorShift, node.size));
-        }
-        for (size_t i = 1; i < nodes_.size(); ++i)
-            if (nodes_[i]->type == EntryType::Stream && nodes_[i]->size == 0)
-                placements_.push_back({nodes_[i], {}});
+        for (size_t k = 0; k < mini_.size(); ++k)
+            EmitStream(*nodes_[mini_[k]], miniStream, miniStarts_[k] << kMiniSectorShift);
+        if (wantPlacements_)
+            for (size_t i = 1; i < nodes_.size(); ++i)
+                if (nodes_[i]->type == EntryType::Stream && nodes_[i]->size == 0)
+                    placements_.push_back({nodes_[i], {}});
     }
 
     void WriteSectors(const std::vector<SectorExtent>& extents, const std::vector<uint8_t>& bytes) {
@@ -274,6 +303,8 @@ private:
         unused.color = Color::Red; // an unused entry is all zeros but for its links
         for (size_t i = 0; i < directory.size() / kDirectoryEntrySize; ++i)
             EncodeDirectoryEntry(i < entries_.size() ? entries_[i] : unused,
+                                 i < entries_.size() ? std::u16string_view(nodes_[i]->name)
+                                                     : std::u16string_view(),
                                  directory.data() + i * kDirectoryEntrySize);
         WriteSectors(layout_.directory, directory);
 
@@ -336,13 +367,15 @@ private:
     Layout layout_;
     unsigned shift_ = 9;
     uint64_t sectorSize_ = 512;
+    bool wantPlacements_ = false;
     std::vector<Placement> placements_;
 };
 
 } // namespace
 
-WriteOutcome WriteCompoundFile(Model& model, int sourceFd, int outFd, bool wantPlacements) {
-    return Writer(model, sourceFd, outFd).Run(wantPlacements);
+WriteOutcome WriteCompoundFile(Model& model, int sourceFd, int outFd, uint64_t stagingEnd,
+                               bool wantPlacements) {
+    return Writer(model, sourceFd, outFd).Run(stagingEnd, wantPlacements);
 }
 
 } // namespace utilkit::cfb

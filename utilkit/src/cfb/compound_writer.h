@@ -23,8 +23,11 @@ struct WriteOutcome {
     std::vector<Placement> placements; // every stream, when requested
 };
 
-// Writes the model to outFd (an empty file), reading kept stream bytes from
-// sourceFd. May throw std::bad_alloc.
-WriteOutcome WriteCompoundFile(Model& model, int sourceFd, int outFd, bool wantPlacements);
+// Writes the model to outFd, reading kept stream bytes from sourceFd. outFd
+// is either empty or the staging file whose blocks the model's written
+// streams refer to, stagingEnd bytes long (0 when empty); staged blocks
+// stay where they are. May throw std::bad_alloc.
+WriteOutcome WriteCompoundFile(Model& model, int sourceFd, int outFd, uint64_t stagingEnd,
+                               bool wantPlacements);
 
 } // namespace utilkit::cfb

@@ -1,7 +1,6 @@
 #include "cfb/entry_names.h"
 
-#include "cfb/cfb_format.h"
-
+#include <algorithm>
 #include <clocale>
 #include <cwctype>
 
@@ -43,10 +42,11 @@ char16_t UpperCaseUnit(char16_t unit) {
     return upper <= 0xFFFF ? static_cast<char16_t>(upper) : unit;
 }
 
-std::u16string EntryKey(std::u16string_view name) {
-    std::u16string key(name);
-    for (char16_t& unit : key)
-        unit = UpperCaseUnit(unit);
+EntryKey MakeEntryKey(std::u16string_view name) {
+    EntryKey key;
+    key.length = static_cast<uint8_t>(std::min(name.size(), kMaxNameLength));
+    for (size_t i = 0; i < key.length; ++i)
+        key.units[i] = UpperCaseUnit(name[i]);
     return key;
 }
 

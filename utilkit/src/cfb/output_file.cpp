@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace utilkit::cfb {
@@ -16,6 +17,8 @@ constexpr size_t kDirectSize = size_t{256} << 10;
 // A gap up to this size between buffered pieces is filled with zeros rather
 // than splitting the write (the padding between small streams).
 constexpr size_t kMaxGap = 4096;
+// Write-back is started after every so many bytes.
+constexpr uint64_t kWriteBackStep = uint64_t{8} << 20;
 } // namespace
 
 OutputFile::OutputFile(int fd) : fd_(fd), buffer_(new uint8_t[kBufferSize]) {}
@@ -38,10 +41,22 @@ uint8_t* OutputFile::BufferAt(uint64_t offset, size_t length) {
     return buffer_.get() + at;
 }
 
+void OutputFile::Written(uint64_t length) {
+    unsynced_ += length;
+    if (unsynced_ >= kWriteBackStep) {
+        // Only a hint: failures show up in the final fsync.
+        sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+        unsynced_ = 0;
+    }
+}
+
 void OutputFile::Flush() {
-    if (bufferLength_ > 0 && error_ == 0 &&
-        !WriteAt(fd_, buffer_.get(), bufferLength_, bufferStart_))
-        error_ = errno;
+    if (bufferLength_ > 0 && error_ == 0) {
+        if (WriteAt(fd_, buffer_.get(), bufferLength_, bufferStart_))
+            Written(bufferLength_);
+        else
+            error_ = errno;
+    }
     bufferLength_ = 0;
 }
 
@@ -58,7 +73,11 @@ void OutputFile::Write(uint64_t offset, const void* bytes, size_t length) {
         return;
     }
     Flush();
-    if (error_ == 0 && !WriteAt(fd_, bytes, length, offset))
+    if (error_ != 0)
+        return;
+    if (WriteAt(fd_, bytes, length, offset))
+        Written(length);
+    else
         error_ = errno;
 }
 
@@ -117,6 +136,7 @@ void OutputFile::Copy(int sourceFd, uint64_t sourceOffset, uint64_t offset, uint
         sourceOffset += static_cast<uint64_t>(copied);
         offset += static_cast<uint64_t>(copied);
         length -= static_cast<uint64_t>(copied);
+        Written(static_cast<uint64_t>(copied));
     }
 }
 

@@ -2,6 +2,8 @@
 // buffer and written as large sequential calls; large pieces go straight to
 // the file; bytes kept from the old file are copied inside the kernel where
 // it can (copy_file_range). The first error sticks and stops all later work.
+// Write-back to the disk is started while the file is still being written,
+// so the final fsync has little left to wait for.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +28,7 @@ private:
     uint8_t* BufferAt(uint64_t offset, size_t length);
     void Flush();
     void CopyThroughBuffer(int sourceFd, uint64_t sourceOffset, uint64_t offset, uint64_t length);
+    void Written(uint64_t length);
 
     int fd_;
     int error_ = 0;
@@ -33,6 +36,7 @@ private:
     uint64_t bufferStart_ = 0;
     size_t bufferLength_ = 0;
     bool kernelCopy_ = true;
+    uint64_t unsynced_ = 0;
 };
 
 } // namespace utilkit::cfb

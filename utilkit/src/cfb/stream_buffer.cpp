@@ -1,7 +1,10 @@
 #include "cfb/stream_buffer.h"
 
+#include "cfb/posix_io.h"
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace utilkit::cfb {
 
@@ -15,65 +18,101 @@ size_t StreamBuffer::Read(uint64_t position, void* out, size_t count) const {
         const uint64_t at = position + done;
         const size_t index = static_cast<size_t>(at >> kChunkShift);
         const size_t offset = static_cast<size_t>(at & (kChunkSize - 1));
-        const size_t length = std::min(total - done, kChunkSize - offset);
+        const size_t length =
+            static_cast<size_t>(std::min<uint64_t>(total - done, kChunkSize - offset));
         const Chunk* chunk = index < chunks_.size() ? &chunks_[index] : nullptr;
-        const size_t stored =
-            chunk && chunk->used > offset ? std::min(length, chunk->used - offset) : 0;
-        if (stored > 0)
-            std::memcpy(target + done, chunk->data.get() + offset, stored);
-        std::memset(target + done + stored, 0, length - stored);
+        if (chunk && chunk->staged) {
+            if (ReadAt(staging_->Descriptor(), target + done, length, *chunk->staged + offset) !=
+                static_cast<int64_t>(length))
+                return done;
+        } else {
+            const size_t stored =
+                chunk && chunk->used > offset ? std::min(length, chunk->used - offset) : 0;
+            if (stored > 0)
+                std::memcpy(target + done, chunk->data.get() + offset, stored);
+            std::memset(target + done + stored, 0, length - stored);
+        }
         done += length;
     }
     return total;
 }
 
-void StreamBuffer::Reserve(Chunk& chunk, size_t needed) {
+bool StreamBuffer::Reserve(Chunk& chunk, size_t needed) {
     if (needed <= chunk.capacity)
-        return;
-    // Small streams stay small; a stream written in large pieces gets whole
-    // chunks at once.
+        return true;
+    // Small streams stay small; a growing one doubles its chunk.
     size_t capacity = std::max<size_t>({needed, chunk.capacity * 2, 256});
-    capacity = std::min(capacity, kChunkSize);
-    std::unique_ptr<uint8_t[]> data(new uint8_t[capacity]);
+    capacity = std::min<size_t>(capacity, kChunkSize);
+    std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[capacity]);
+    if (!data)
+        return false;
     if (chunk.used > 0)
         std::memcpy(data.get(), chunk.data.get(), chunk.used);
     chunk.data = std::move(data);
     chunk.capacity = capacity;
+    return true;
 }
 
-void StreamBuffer::Write(uint64_t position, const void* in, size_t count) {
+// Places a full chunk's bytes in a new staging block. False leaves the
+// chunk as it was.
+bool StreamBuffer::Stage(Chunk& chunk, const uint8_t* bytes) {
+    if (!staging_)
+        return false;
+    const std::optional<uint64_t> block = staging_->AllocateBlock();
+    if (!block || !WriteAt(staging_->Descriptor(), bytes, kChunkSize, *block))
+        return false;
+    staging_->Written(kChunkSize);
+    chunk.staged = block;
+    chunk.data.reset();
+    chunk.capacity = 0;
+    chunk.used = kChunkSize;
+    return true;
+}
+
+size_t StreamBuffer::Write(uint64_t position, const void* in, size_t count) {
     if (count == 0)
-        return;
-    const uint64_t end = position + count;
-    const size_t lastIndex = static_cast<size_t>((end - 1) >> kChunkShift);
-    if (chunks_.size() <= lastIndex)
-        chunks_.resize(lastIndex + 1);
-    // Reserve first so that running out of memory leaves the stream unchanged.
-    for (uint64_t at = position; at < end;) {
-        const size_t index = static_cast<size_t>(at >> kChunkShift);
-        const size_t offset = static_cast<size_t>(at & (kChunkSize - 1));
-        const size_t length =
-            static_cast<size_t>(std::min<uint64_t>(end - at, kChunkSize - offset));
-        Reserve(chunks_[index], offset + length);
-        at += length;
+        return 0;
+    const size_t lastIndex = static_cast<size_t>((position + count - 1) >> kChunkShift);
+    if (chunks_.size() <= lastIndex) {
+        try {
+            chunks_.resize(lastIndex + 1);
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
     }
     const auto* source = static_cast<const uint8_t*>(in);
-    for (uint64_t at = position; at < end;) {
+    size_t done = 0;
+    while (done < count) {
+        const uint64_t at = position + done;
         const size_t index = static_cast<size_t>(at >> kChunkShift);
         const size_t offset = static_cast<size_t>(at & (kChunkSize - 1));
         const size_t length =
-            static_cast<size_t>(std::min<uint64_t>(end - at, kChunkSize - offset));
+            static_cast<size_t>(std::min<uint64_t>(count - done, kChunkSize - offset));
         Chunk& chunk = chunks_[index];
-        if (offset > chunk.used)
-            std::memset(chunk.data.get() + chunk.used, 0, offset - chunk.used);
-        std::memcpy(chunk.data.get() + offset, source + (at - position), length);
-        chunk.used = std::max(chunk.used, offset + length);
-        at += length;
+        if (chunk.staged) {
+            if (!WriteAt(staging_->Descriptor(), source + done, length, *chunk.staged + offset))
+                break;
+            staging_->Written(length);
+        } else if (length == kChunkSize && chunk.used == 0 && Stage(chunk, source + done)) {
+            // A whole chunk in one call: straight to the staging file.
+        } else {
+            if (!Reserve(chunk, offset + length))
+                break;
+            if (offset > chunk.used)
+                std::memset(chunk.data.get() + chunk.used, 0, offset - chunk.used);
+            std::memcpy(chunk.data.get() + offset, source + done, length);
+            chunk.used = std::max(chunk.used, offset + length);
+            if (chunk.used == kChunkSize)
+                Stage(chunk, chunk.data.get()); // or stays in memory
+        }
+        done += length;
+        size_ = std::max(size_, at + length);
     }
-    size_ = std::max(size_, end);
+    return done;
 }
 
 void StreamBuffer::Clear() {
+    // Staged blocks are left alone: once saved, they are part of the file.
     chunks_.clear();
     chunks_.shrink_to_fit();
     size_ = 0;
