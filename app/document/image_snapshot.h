@@ -1,15 +1,14 @@
 // A private copy of the whole image for the undo stack.
 //
-// Two encodings, chosen by measurement (bench/bench_undo.cpp, 20-megapixel
-// image, 5477 x 3651 BGR888, 60 MB):
-// - Plain: a deep copy of the pixels. About 35 ms to take; restoring moves the
-//   copy back without touching the pixels. 60 MB per entry.
+// Two encodings, chosen by measurement (bench/bench_undo.cpp: 14 image
+// operations on a 20-megapixel image, 5477 x 3651 BGR888, 60 MB):
+// - Plain: a deep copy of the pixels. 35 to 60 ms per push; an undo hands the
+//   copy back without touching the pixels (2.5 ms). 14 entries hold 744 MB.
 // - Deflate: each row is stored as the difference to the pixel on its left
-//   (PNG's Sub filter), then deflated at level 1 with the run-length strategy.
-//   Between a quarter and a half of the memory on photographs, but about
-//   half a second to take and 0.4 s to restore: too slow to hide behind an
-//   image command, so Plain is the default and Deflate is there for machines
-//   short of memory.
+//   (PNG's Sub filter), then deflated at level 1 with the run-length
+//   strategy. 14 entries hold 360 MB of a noisy photograph, but a push costs
+//   0.75 s and an undo 0.37 s: too slow to hide behind an image command, so
+//   Plain is the default and Deflate is there for machines short of memory.
 //
 // A snapshot never shares pixels with the image it was taken from: a command
 // that writes through a pointer it fetched before the snapshot cannot change

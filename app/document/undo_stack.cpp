@@ -8,6 +8,7 @@
 #include "shell/settings.h"
 
 #include <QSet>
+
 #include <algorithm>
 #include <new>
 

@@ -5,6 +5,7 @@
 #include "document/document.h"
 #include "document/document_events.h"
 #include "document/undo_stack.h"
+#include "measure/calibration_operations.h"
 #include "measure/object_operations.h"
 #include "shell/settings.h"
 
@@ -58,6 +59,7 @@ protected:
         ResetProcessSettings();
         ClearUndo();
         TheObjectHooks() = ObjectHooks();
+        SetUnitDialogHook(nullptr);
         AddDocumentObserver(&observer);
     }
     void TearDown() override {
@@ -65,6 +67,7 @@ protected:
         ClearUndo();
         SetUndoImageEncoding(ImageSnapshotEncoding::Plain);
         undo_testing::FailAllocations(0, 0);
+        SetUnitDialogHook(nullptr);
         ResetProcessDocument();
         ResetProcessSettings();
     }

@@ -1,3 +1,4 @@
+#include "measure/calibration_operations.h"
 #include "measure/drawing_palette.h"
 #include "measure/info_anchor.h"
 #include "measure/object_operations.h"
@@ -7,6 +8,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -467,6 +469,56 @@ INSTANTIATE_TEST_SUITE_P(Rules, UnitLineRuleTest,
                                                       {tool::Length, tool::Unit, tool::Length},
                                                       {"Length", "Unit", "Scale bar"}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct UnitDialogCase {
+    const char* name;
+    std::optional<UnitDialogChoice> choice; // nothing: Cancel
+    double expectedPixelsPerUnit;
+    ToolType olderLineType;
+};
+
+class NewUnitLineTest : public DocumentTest, public testing::WithParamInterface<UnitDialogCase> {};
+
+TEST_P(NewUnitLineTest, IsListedWhateverTheDialogSays) {
+    const UnitDialogCase& c = GetParam();
+    OpenImage(300, 300);
+    MeasureObject* older = Draw(tool::Unit, {QPointF(0, 0), QPointF(50, 0)}); // no dialog: kept
+    SetUnitDialogHook([&c](const UnitDialogRequest&) { return c.choice; });
+
+    MeasureObject* newer = Draw(tool::Unit, {QPointF(0, 10), QPointF(250, 10)});
+    ASSERT_NE(newer, nullptr);
+    EXPECT_EQ(newer, &document().objects.front());
+    EXPECT_EQ(newer->toolType, tool::Unit);
+    EXPECT_EQ(newer->label, QStringLiteral("Unit"));
+    EXPECT_EQ(document().calibration.pixelsPerUnit, c.expectedPixelsPerUnit);
+    EXPECT_EQ(older->toolType, c.olderLineType);
+    EXPECT_EQ(UndoDepth(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, NewUnitLineTest,
+    testing::Values(UnitDialogCase{"ok", UnitDialogChoice{10.0, "millimeter (mm)", false}, 25.0,
+                                   tool::Length},
+                    UnitDialogCase{"cancel", std::nullopt, 1.0, tool::Unit}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ObjectOperationsTest, AfterResetCalibrationEveryUnitLineIsALength) {
+    OpenImage(300, 300);
+    MeasureObject* edited = Draw(tool::Unit, {QPointF(0, 0), QPointF(50, 0)});
+    MeasureObject* plain = Draw(tool::Unit, {QPointF(0, 10), QPointF(100, 10)});
+    edited->label = QStringLiteral("Scale bar");
+    document().calibration = {10.0, 25.0, QStringLiteral("millimeter (mm)"), QStringLiteral(" mm")};
+    observer.clear();
+
+    ResetCalibrationCommand();
+    EXPECT_EQ(edited->toolType, tool::Length);
+    EXPECT_EQ(edited->label, QStringLiteral("Scale bar"));
+    EXPECT_EQ(plain->toolType, tool::Length);
+    EXPECT_EQ(plain->label, QStringLiteral("Length"));
+    EXPECT_EQ(plain->measure(column::Length), 100.0);
+    EXPECT_EQ(plain->unit, QStringLiteral(" px"));
+    EXPECT_EQ(observer.statisticsRefreshes.back(), true);
+}
 
 // --- Info anchor --------------------------------------------------------------------
 
