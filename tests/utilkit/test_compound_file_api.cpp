@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -250,7 +251,7 @@ TEST(CompoundFileLock, ASecondOpenerHereOrInAnotherProcessIsRefused) {
 
     // The lock follows the file through an explicit save.
     ASSERT_TRUE(PutStream(first, "Data", PatternBytes(7, 7)));
-    EXPECT_TRUE(utilkit::CommitStorage(first));
+    EXPECT_TRUE(CommitStorage(first));
     EXPECT_EQ(OpenStorage(U16(path).c_str(), &isStorage), nullptr);
     EXPECT_EQ(GetFIOErrorCode(), STG_E_SHAREVIOLATION);
 
@@ -305,7 +306,7 @@ TEST(CompoundFileSave, AnExplicitCommitLeavesTheStorageUsable) {
     UKStream* data = CreateStream(root, u"Data");
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(FIOLEWrite(data, "first", 5), 5u);
-    EXPECT_TRUE(utilkit::CommitStorage(root));
+    EXPECT_TRUE(CommitStorage(root));
 
     // On disk now, while everything stays open and readable.
     {
@@ -350,7 +351,7 @@ TEST(CompoundFileSave, AFailedSaveKeepsTheOldFileAndReportsItThroughTheErrorChan
     struct rlimit small = saved;
     small.rlim_cur = 64 * 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_FALSE(utilkit::CommitStorage(root));
+    EXPECT_FALSE(CommitStorage(root));
     EXPECT_EQ(GetFIOErrorKind(), FIO_ERROR_STORAGE);
     const int32_t commitError = GetFIOErrorCode();
     EXPECT_NE(commitError, 0);
@@ -383,6 +384,28 @@ TEST(CompoundFileOpen, WhatIsNotACompoundFileIsNoError) {
     }
 }
 
+// Runs check as an ordinary user: in this process, or, when the tests run
+// as root (whom permissions do not bind), in a child that gives up root.
+// The check answers 0 when all went as expected, or the number of its
+// first failed step.
+void AsOrdinaryUser(const std::function<int()>& check) {
+    if (geteuid() != 0) {
+        EXPECT_EQ(check(), 0);
+        return;
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(100);
+        _exit(check());
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed step (100: could not drop root)";
+}
+
 TEST(CompoundFileCreate, FailuresRecordAStorageError) {
     TempFolder folder;
     EXPECT_EQ(CreateStorage(U16(folder.File("no such folder/new.cfb")).c_str()), nullptr);
@@ -390,13 +413,28 @@ TEST(CompoundFileCreate, FailuresRecordAStorageError) {
     EXPECT_EQ(GetFIOErrorCode(), STG_E_PATHNOTFOUND);
     EXPECT_EQ(ErrorText(), u"Unknown error.");
 
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
+    // A folder the user may read but not write, holding a compound file the
+    // user may read but not write.
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
     const std::string locked = folder.File("read-only");
-    ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
-    EXPECT_EQ(CreateStorage(U16(locked + "/new.cfb").c_str()), nullptr);
-    EXPECT_EQ(GetFIOErrorCode(), STG_E_ACCESSDENIED);
-    EXPECT_EQ(ErrorText(), u"Insufficient permissions to open or create file.");
+    ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
+    MakeSample(locked + "/doc.orz");
+    ASSERT_EQ(chmod((locked + "/doc.orz").c_str(), 0444), 0);
+    ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+    AsOrdinaryUser([&] {
+        if (CreateStorage(U16(locked + "/new.cfb").c_str()) != nullptr)
+            return 1;
+        if (GetFIOErrorCode() != STG_E_ACCESSDENIED ||
+            ErrorText() != u"Insufficient permissions to open or create file.")
+            return 2;
+        bool isStorage = false;
+        if (OpenStorage(U16(locked + "/doc.orz").c_str(), &isStorage) != nullptr)
+            return 3;
+        if (!isStorage || GetFIOErrorCode() != STG_E_ACCESSDENIED)
+            return 4;
+        return 0;
+    });
+    chmod(locked.c_str(), 0755);
 }
 
 TEST(CompoundFileCreate, CreatingReplacesTheOldFileOnlyWhenClosed) {

@@ -137,23 +137,6 @@ UKGuid FromClassId(const ClassId& bytes) {
 
 } // namespace
 
-namespace utilkit {
-
-bool CommitStorage(UKStorage* storage) {
-    ClearFIOError();
-    if (!storage)
-        return false;
-    if (!storage->file->IsDirty())
-        return true;
-    if (const int32_t error = storage->file->Commit(CompoundFile::Usage::KeepUsing); error != 0) {
-        SetStorageError(error);
-        return false;
-    }
-    return true;
-}
-
-} // namespace utilkit
-
 extern "C" {
 
 UKStorage* CreateStorage(const char16_t* path) {
@@ -225,6 +208,19 @@ bool CloseStorage(UKStorage** storage) {
     handle->file->CloseElement(handle->node);
     ReleaseFile(handle->file);
     delete handle;
+    return true;
+}
+
+bool CommitStorage(UKStorage* storage) {
+    utilkit::ClearFIOError();
+    if (!storage)
+        return false;
+    if (!storage->file->IsDirty())
+        return true;
+    if (const int32_t error = storage->file->Commit(CompoundFile::Usage::KeepUsing); error != 0) {
+        utilkit::SetStorageError(error);
+        return false;
+    }
     return true;
 }
 
