@@ -204,9 +204,14 @@ QString MeasureByType(MeasureObject& o, const MeasureContext& context) {
                               {polygon.perimeter, unit, polygon.area, unit});
     }
     case tool::Center: {
+        // The fit runs again on the current points, but only a path whose fit
+        // succeeded when it was finished has a center (centerFound); the
+        // others keep "Cannot locate center." and no values.
         FitCenter(o, units.pixelsPerUnit);
-        if (!o.centerFound || !o.hasAuxPoint() || n < 1)
+        if (!o.centerFound || !o.hasAuxPoint() || n < 1) {
+            m.set(Radius, MissingValue);
             return QString::fromUtf8(measure_text::CannotLocateCenter);
+        }
         const QPointF center(o.auxX, o.auxY);
         SetRadiusStatistics(o, center, units.pixelsPerUnit);
         m.setPosition(center);

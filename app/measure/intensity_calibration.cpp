@@ -1,0 +1,32 @@
+#include "measure/intensity_calibration.h"
+
+#include "document/document.h"
+#include "measure/object_operations.h"
+
+#include <cmath>
+
+std::optional<double> RawAverageIntensity(const MeasureObject& object) {
+    const double calibrated = object.measure(column::AvgIntensity);
+    if (calibrated == MissingValue || !std::isfinite(calibrated))
+        return std::nullopt;
+    const IntensityCalibration& levels = TheDocument().intensityCalibration;
+    return (levels.whiteLevel - levels.blackLevel) * calibrated + levels.blackLevel;
+}
+
+IntensityReference SuggestedIntensityReference(const MeasureObject& object) {
+    return object.measure(column::AvgIntensity) < 0.5 ? IntensityReference::Black
+                                                      : IntensityReference::White;
+}
+
+bool SetIntensityReference(const MeasureObject& object, IntensityReference reference) {
+    const std::optional<double> raw = RawAverageIntensity(object);
+    if (!raw)
+        return false;
+    IntensityCalibration& levels = TheDocument().intensityCalibration;
+    if (reference == IntensityReference::Black)
+        levels.blackLevel = *raw;
+    else
+        levels.whiteLevel = *raw;
+    RecomputeAll(true);
+    return true;
+}
