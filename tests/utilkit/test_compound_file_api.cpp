@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -294,6 +295,26 @@ TEST(CompoundFileSave, TheFileOnDiskChangesOnlyWhenTheLastHandleCloses) {
     EXPECT_EQ(GetStream(root, "Data"), Bytes({'n', 'e', 'w'}));
     EXPECT_EQ(GetStream(root, "Image"), PatternBytes(20000, 2));
     CloseStorage(&root);
+}
+
+TEST(CompoundFileSave, AStreamReplacedBeforeTheSaveLeavesNoTraceInTheFile) {
+    TempFolder folder;
+    const std::string path = folder.File("doc.orz");
+    const Bytes first = PatternBytes(3 << 20, 31); // large enough to be written ahead
+    const Bytes second = PatternBytes(5000, 32);
+    UKStorage* root = CreateStorage(U16(path).c_str());
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(PutStream(root, "Image", first));
+    ASSERT_TRUE(PutStream(root, "Image", second));
+    ASSERT_TRUE(CloseStorage(&root));
+
+    EXPECT_EQ(DescribeWithOlefile(path), DescribeExpected("", 512, {{"Image", false, second, ""}}));
+    const Bytes file = ReadWholeFile(path);
+    for (size_t at : {size_t{0}, size_t{1} << 20, first.size() - 64})
+        EXPECT_EQ(
+            std::search(file.begin(), file.end(), first.begin() + at, first.begin() + at + 64),
+            file.end())
+            << "bytes of the replaced stream at " << at;
 }
 
 TEST(CompoundFileSave, AnExplicitCommitLeavesTheStorageUsable) {

@@ -187,6 +187,10 @@ Node* CompoundFile::CreateElement(Node* storage, std::u16string_view name, Entry
             *error = STG_E_ACCESSDENIED;
             return nullptr;
         }
+        model_->ForEachIn(existing, [](Node& node) {
+            if (node.inMemory)
+                node.buffer.Discard();
+        });
         model_->Remove(existing);
     }
     Node* node = model_->Add(storage, type, std::u16string(name));
@@ -295,8 +299,12 @@ int32_t CompoundFile::Commit(Usage usage) {
         return STG_E_ACCESSDENIED;
     try {
         SafeReplace* replacement = staging_.File();
-        if (!replacement || replacement->Descriptor() < 0 || replacement->Error() != 0)
-            return SaveError(replacement ? replacement->Error() : EIO);
+        if (!replacement || replacement->Descriptor() < 0 || replacement->Error() != 0) {
+            const int error = replacement ? replacement->Error() : EIO;
+            if (staging_.End() == 0)
+                staging_.Reset(); // nothing staged: the next save may try afresh
+            return SaveError(error);
+        }
         const bool keepUsing = usage == Usage::KeepUsing;
         WriteOutcome outcome =
             WriteCompoundFile(*model_, fd_, replacement->Descriptor(), staging_.End(), keepUsing);

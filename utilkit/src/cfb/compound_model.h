@@ -60,6 +60,17 @@ public:
     void Remove(Node* node);
     // True when node or anything below it is open.
     bool HasOpenElement(const Node* node) const;
+    // Calls visit(Node&) for node and everything below it.
+    template <typename Visit> void ForEachIn(Node* node, Visit visit) {
+        std::vector<Node*> pending{node};
+        while (!pending.empty()) {
+            Node* current = pending.back();
+            pending.pop_back();
+            visit(*current);
+            for (const auto& [key, child] : current->children)
+                pending.push_back(child);
+        }
+    }
 
     size_t NodeCount() const { return nodes_.size(); }
     template <typename Visit> void ForEachNode(Visit visit) {

@@ -1,9 +1,11 @@
 #include "cfb/staging_area.h"
 
 #include "cfb/cfb_format.h"
+#include "cfb/posix_io.h"
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace utilkit::cfb {
 
@@ -47,6 +49,18 @@ void StagingArea::Written(uint64_t length) {
         sync_file_range(Descriptor(), 0, 0, SYNC_FILE_RANGE_WRITE);
         unsynced_ = 0;
     }
+}
+
+void StagingArea::Discard(uint64_t block) {
+    const int fd = Descriptor();
+    if (fd < 0)
+        return;
+    if (fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(block),
+                  static_cast<off_t>(kBlockSize)) == 0)
+        return;
+    // No holes on this file system: overwrite with zeros instead.
+    static const std::vector<uint8_t> zeros(kBlockSize, 0);
+    WriteAt(fd, zeros.data(), zeros.size(), block);
 }
 
 void StagingArea::Reset() {

@@ -32,6 +32,9 @@ public:
     int Descriptor() const { return file_ ? file_->Descriptor() : -1; }
     // Starts write-back of what was written, every few megabytes.
     void Written(uint64_t length);
+    // Empties a block that is no longer used (its stream was replaced), so
+    // the saved file keeps none of the old bytes in its free sectors.
+    void Discard(uint64_t block);
 
     // The end of the last block; 0 when none was given out.
     uint64_t End() const { return next_ == kFirstBlock ? 0 : next_; }

@@ -111,8 +111,14 @@ size_t StreamBuffer::Write(uint64_t position, const void* in, size_t count) {
     return done;
 }
 
+void StreamBuffer::Discard() {
+    for (const Chunk& chunk : chunks_)
+        if (chunk.staged)
+            staging_->Discard(*chunk.staged);
+    Clear();
+}
+
 void StreamBuffer::Clear() {
-    // Staged blocks are left alone: once saved, they are part of the file.
     chunks_.clear();
     chunks_.shrink_to_fit();
     size_ = 0;

@@ -38,7 +38,12 @@ public:
     // staging file fails, and then the stream holds exactly that prefix.
     size_t Write(uint64_t position, const void* in, size_t count);
 
+    // Forgets the contents. Staged blocks are left as they are: after a save
+    // they belong to the saved file.
     void Clear();
+    // Forgets the contents of a stream that is being replaced, emptying its
+    // staged blocks.
+    void Discard();
 
     struct ChunkView {
         uint64_t position;              // of the chunk in the stream
