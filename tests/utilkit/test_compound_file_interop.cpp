@@ -90,6 +90,25 @@ TEST(CompoundFileInterop, OlefileAndGsfReadWhatWeWrite) {
     EXPECT_EQ(DescribeWithOlefile(path),
               DescribeExpected(ClassIdText(kDocumentClass), 512, entries));
 
+    // And back through the library itself, the stream with a DIFAT included.
+    bool isStorage = false;
+    root = OpenStorage(U16(path).c_str(), &isStorage);
+    ASSERT_NE(root, nullptr);
+    for (const ExpectedEntry& entry : entries) {
+        if (entry.isStorage)
+            continue;
+        std::vector<UKStorage*> chain{root};
+        std::string rest = entry.path;
+        for (size_t slash; (slash = rest.find('/')) != std::string::npos;
+             rest = rest.substr(slash + 1))
+            chain.push_back(OpenSubStorage(chain.back(), U16(rest.substr(0, slash)).c_str()));
+        ASSERT_NE(chain.back(), nullptr) << entry.path;
+        EXPECT_TRUE(GetStream(chain.back(), rest, nullptr, 100000) == entry.data) << entry.path;
+        for (size_t i = chain.size() - 1; i > 0; --i)
+            CloseStorage(&chain[i]);
+    }
+    CloseStorage(&root);
+
     // libgsf, a second reader: a stream in the mini stream, a nested one and
     // the large one.
     for (const char* name : {"OrvalisData", "Objects/Deeper/Leaf", "OrvalisImage"}) {
