@@ -110,10 +110,13 @@ enum FIOErrorKind { FIO_ERROR_OS = 0, FIO_ERROR_STORAGE = 1, FIO_ERROR_NONE = 2 
 #define STG_E_TOOMANYOPENFILES ((int32_t)0x80030004u)
 #define STG_E_ACCESSDENIED ((int32_t)0x80030005u)
 #define STG_E_INSUFFICIENTMEMORY ((int32_t)0x80030008u)
+#define STG_E_INVALIDPOINTER ((int32_t)0x80030009u)
 #define STG_E_DISKISWRITEPROTECTED ((int32_t)0x80030013u)
+#define STG_E_READFAULT ((int32_t)0x8003001Eu)
 #define STG_E_SHAREVIOLATION ((int32_t)0x80030020u)
 #define STG_E_LOCKVIOLATION ((int32_t)0x80030021u)
 #define STG_E_FILEALREADYEXISTS ((int32_t)0x80030050u)
+#define STG_E_MEDIUMFULL ((int32_t)0x80030070u)
 #define STG_E_INVALIDNAME ((int32_t)0x800300FCu)
 #define STG_E_DOCFILECORRUPT ((int32_t)0x80030109u)
 
@@ -157,7 +160,14 @@ UTILKIT_API UKStorage* OpenSubStorage(UKStorage* storage, const char16_t* name);
 UTILKIT_API UKStream* CreateStream(UKStorage* storage, const char16_t* name);
 UTILKIT_API UKStream* OpenStream(UKStorage* storage, const char16_t* name);
 UTILKIT_API bool CloseStream(UKStream** stream);
+/* Closing the last handle of a compound file saves its changes (to a
+ * temporary file renamed over the original). A close cannot fail, so a failed
+ * save reaches only the error channel; a caller that must know commits first. */
 UTILKIT_API bool CloseStorage(UKStorage** storage);
+/* Saves every change made through any handle of the storage's file while it
+ * stays open. True on success or when nothing changed; otherwise false with a
+ * storage error recorded and the file on disk unchanged. */
+UTILKIT_API bool CommitStorage(UKStorage* storage);
 UTILKIT_API bool WriteClassStorage(UKStorage* storage, const UKGuid* classId);
 UTILKIT_API bool ReadClassStorage(UKStorage* storage, UKGuid* classId);
 

@@ -1,7 +1,6 @@
 // The compound-file exports as the program uses them: stream positioning,
 // names, exclusive opening, the file lock, saves that never damage the old
 // file, and the errors each failure records.
-#include "cfb/storage_commit.h"
 #include "test_compound_file_support.h"
 
 #include "utilkit/utilkit.h"

@@ -4,7 +4,6 @@
 // anything changed. Creation and opening failures are recorded in the error
 // channel; the stream functions only answer with byte counts.
 #include "cfb/compound_file.h"
-#include "cfb/storage_commit.h"
 #include "fio_error.h"
 #include "text_encoding.h"
 #include "utilkit/utilkit.h"
@@ -62,7 +61,7 @@ std::u16string_view NameView(const char16_t* name) {
 Node* ReachElement(UKStorage* storage, const char16_t* name, EntryType type, bool create) {
     utilkit::ClearFIOError();
     if (!storage) {
-        utilkit::SetStorageError(utilkit::cfb::kStgInvalidPointer);
+        utilkit::SetStorageError(STG_E_INVALIDPOINTER);
         return nullptr;
     }
     if (!name) {

@@ -51,12 +51,12 @@ bool LooksLikeCompoundFile(int fd) {
 }
 
 int32_t ParseError(ParseStatus status) {
-    return status == ParseStatus::ReadError ? kStgReadFault : STG_E_DOCFILECORRUPT;
+    return status == ParseStatus::ReadError ? STG_E_READFAULT : STG_E_DOCFILECORRUPT;
 }
 
 int32_t SaveError(int errorNumber) {
     if (errorNumber == ENOSPC || errorNumber == EDQUOT || errorNumber == EFBIG)
-        return kStgMediumFull;
+        return STG_E_MEDIUMFULL;
     if (errorNumber == ENOMEM)
         return STG_E_INSUFFICIENTMEMORY;
     return StorageErrorFromErrno(errorNumber, true);

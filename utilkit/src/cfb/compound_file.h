@@ -20,11 +20,6 @@
 
 namespace utilkit::cfb {
 
-// Result codes this layer reports beyond those in utilkit.h.
-constexpr int32_t kStgInvalidPointer = static_cast<int32_t>(0x80030009u);
-constexpr int32_t kStgReadFault = static_cast<int32_t>(0x8003001Eu);
-constexpr int32_t kStgMediumFull = static_cast<int32_t>(0x80030070u);
-
 // Streams cannot grow past what a 32-bit size reports.
 constexpr uint64_t kMaxStreamSize = 0xFFFFFFFFu;
 
