@@ -1,7 +1,6 @@
 #include "measure/calibration_operations.h"
 
 #include "document/document.h"
-#include "document/document_events.h"
 #include "measure/geometry.h"
 #include "measure/object_operations.h"
 #include "shell/settings.h"
@@ -171,9 +170,9 @@ bool SetOriginFromPoint(QPointF imagePoint, double X, double Y) {
         return false;
     document.origin = origin;
     document.modified = true;
+    // RecomputeAll repaints the whole view, which redraws the grid anchored
+    // at the origin.
     RecomputeAll(true);
-    // The grid is anchored at the origin.
-    NotifyDocumentObservers(&DocumentObserver::viewInvalidated, QRectF());
     return true;
 }
 
