@@ -2,6 +2,8 @@
 // test, a uniform display image, and a scoped locale for number text.
 #pragma once
 
+#include "support/environment_locale.h"
+
 #include "document/document.h"
 #include "document/document_events.h"
 #include "document/undo_stack.h"
@@ -46,34 +48,6 @@ protected:
         document.origin = QPointF(0, height);
         document.view.imageWindowExists = true;
     }
-};
-
-// Sets the locale variables of the environment for the scope and makes the
-// support library read them; restores both on exit.
-class EnvironmentLocale {
-public:
-    explicit EnvironmentLocale(const char* locale) {
-        for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
-            const char* value = std::getenv(name);
-            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-            setenv(name, locale, 1);
-        }
-        HandleWinIniChange();
-    }
-    ~EnvironmentLocale() {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                setenv(name, value->c_str(), 1);
-            else
-                unsetenv(name);
-        }
-        HandleWinIniChange();
-    }
-    EnvironmentLocale(const EnvironmentLocale&) = delete;
-    EnvironmentLocale& operator=(const EnvironmentLocale&) = delete;
-
-private:
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
 // Counts the notifications the measure code sends.

@@ -1,3 +1,4 @@
+#include "support/environment_locale.h"
 #include "utilkit/utilkit.h"
 
 #include <gtest/gtest.h>
@@ -24,34 +25,6 @@ bool LocaleAvailable(const char* name) {
         freelocale(locale);
     return locale != static_cast<locale_t>(0);
 }
-
-// Sets locale variables of the environment for the scope and makes the
-// library read them; restores both on exit.
-class EnvironmentLocale {
-public:
-    EnvironmentLocale(std::initializer_list<std::pair<const char*, const char*>> values) {
-        for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
-            const char* value = std::getenv(name);
-            saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
-            unsetenv(name);
-        }
-        for (const auto& [name, value] : values)
-            setenv(name, value, 1);
-        HandleWinIniChange();
-    }
-    ~EnvironmentLocale() {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                setenv(name, value->c_str(), 1);
-            else
-                unsetenv(name);
-        }
-        HandleWinIniChange();
-    }
-
-private:
-    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
 
 // The process's own C locale, as Qt sets it, for the scope.
 class ProcessLocale {
