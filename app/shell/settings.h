@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 
 enum class InfoBoxContent : int32_t {
@@ -30,6 +31,13 @@ struct Settings {
     bool showAreaCentroid = true;
     // Script engine: set while a script runs (no undo entries then).
     bool scriptRunning = false;
+    // Image files: open, save, replace and flattened export
+    QString imageFolder;              // shared by open, save, replace and layer import
+    int32_t imageOpenFilterIndex = 3; // "All formats"
+    int32_t imageSaveFilterIndex = 1; // "Orvalis image file (*.orz)"
+    int32_t enlargeTextPercent = 100; // text size of objects flattened into an export
+    bool checkNewImagesForBarcodes = false;
+    std::array<QString, 8> recentImageFiles; // most recent first; empty: unused
 };
 
 // The process-wide settings. Tests reset them with ResetProcessSettings().
