@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace utilkit::cfb {
@@ -67,8 +66,44 @@ bool HasSignature(const uint8_t* bytes, size_t size);
 void EncodeHeader(const Header& header, uint8_t* out); // kHeaderSize bytes
 Header DecodeHeader(const uint8_t* in);                // kHeaderSize bytes
 
+// A name of at most 31 units, held inline: a file holds thousands of them,
+// and none is longer.
+class EntryName {
+public:
+    EntryName() = default;
+    // Names longer than 31 units (never valid) are cut to 31.
+    explicit EntryName(std::u16string_view name) { Assign(name); }
+    EntryName& operator=(std::u16string_view name) {
+        Assign(name);
+        return *this;
+    }
+
+    size_t size() const { return length_; }
+    bool empty() const { return length_ == 0; }
+    char16_t operator[](size_t i) const { return units_[i]; }
+    std::u16string_view View() const { return {units_.data(), length_}; }
+    operator std::u16string_view() const { return View(); }
+
+    void push_back(char16_t unit) {
+        if (length_ < kMaxNameLength)
+            units_[length_++] = unit;
+    }
+
+    friend bool operator==(const EntryName& a, const EntryName& b) { return a.View() == b.View(); }
+
+private:
+    void Assign(std::u16string_view name) {
+        length_ = static_cast<uint8_t>(name.size() < kMaxNameLength ? name.size() : kMaxNameLength);
+        for (size_t i = 0; i < length_; ++i)
+            units_[i] = name[i];
+    }
+
+    uint8_t length_ = 0;
+    std::array<char16_t, kMaxNameLength> units_{};
+};
+
 struct DirectoryEntry {
-    std::u16string name; // without terminator, at most kMaxNameLength units
+    EntryName name; // without terminator
     EntryType type = EntryType::Unallocated;
     Color color = Color::Black;
     uint32_t leftSibling = kNoStream;

@@ -193,9 +193,9 @@ Node* CompoundFile::CreateElement(Node* storage, std::u16string_view name, Entry
         });
         model_->Remove(existing);
     }
-    Node* node = model_->Add(storage, type, std::u16string(name));
+    Node* node = model_->Add(storage, type, name);
     node->inMemory = type == EntryType::Stream;
-    node->buffer.SetStaging(&staging_);
+    node->buffer = StreamBuffer(&staging_, &model_->Blocks());
     node->open = true;
     dirty_ = true;
     return node;
@@ -228,12 +228,13 @@ uint64_t CompoundFile::Read(const Node& stream, uint64_t position, void* out, ui
         return stream.buffer.Read(position, out, static_cast<size_t>(count));
 
     auto* target = static_cast<uint8_t*>(out);
-    auto range = std::upper_bound(
+    const FileRange* range = std::upper_bound(
         stream.ranges.begin(), stream.ranges.end(), position,
         [](uint64_t value, const FileRange& candidate) { return value < candidate.logical; });
     if (range == stream.ranges.begin())
         return 0;
     --range;
+    MiniStream& miniStream = model_->GetMiniStream();
     uint64_t done = 0;
     for (; done < count && range != stream.ranges.end(); ++range) {
         const uint64_t within = position + done - range->logical;
@@ -241,7 +242,10 @@ uint64_t CompoundFile::Read(const Node& stream, uint64_t position, void* out, ui
             break;
         const uint64_t piece = std::min(count - done, range->length - within);
         const int64_t got =
-            ReadAt(fd_, target + done, static_cast<size_t>(piece), range->offset + within);
+            stream.inMiniStream
+                ? static_cast<int64_t>(
+                      miniStream.Read(fd_, range->offset + within, target + done, piece))
+                : ReadAt(fd_, target + done, static_cast<size_t>(piece), range->offset + within);
         if (got > 0)
             done += static_cast<uint64_t>(got);
         if (got != static_cast<int64_t>(piece))
@@ -251,23 +255,20 @@ uint64_t CompoundFile::Read(const Node& stream, uint64_t position, void* out, ui
 }
 
 bool CompoundFile::LoadIntoMemory(Node& stream) {
-    StreamBuffer buffer;
-    buffer.SetStaging(&staging_);
+    StreamBuffer buffer(&staging_, &model_->Blocks());
     std::vector<uint8_t> piece;
-    for (const FileRange& range : stream.ranges) {
-        for (uint64_t done = 0; done < range.length;) {
-            const size_t length = static_cast<size_t>(
-                std::min<uint64_t>(range.length - done, StreamBuffer::kChunkSize));
-            piece.resize(length);
-            if (ReadAt(fd_, piece.data(), length, range.offset + done) !=
-                    static_cast<int64_t>(length) ||
-                buffer.Write(range.logical + done, piece.data(), length) != length)
-                return false;
-            done += length;
-        }
+    for (uint64_t done = 0; done < stream.size;) {
+        const size_t length =
+            static_cast<size_t>(std::min<uint64_t>(stream.size - done, StreamBuffer::kChunkSize));
+        piece.resize(length);
+        if (Read(stream, done, piece.data(), length) != length ||
+            buffer.Write(done, piece.data(), length) != length)
+            return false;
+        done += length;
     }
     stream.buffer = std::move(buffer);
     stream.ranges.clear();
+    stream.inMiniStream = false;
     stream.inMemory = true;
     return true;
 }
@@ -319,9 +320,12 @@ int32_t CompoundFile::Commit(Usage usage) {
         staging_.Reset();
         for (Placement& placement : outcome.placements) {
             placement.stream->ranges = std::move(placement.ranges);
+            placement.stream->inMiniStream = placement.inMiniStream;
             placement.stream->buffer.Clear();
             placement.stream->inMemory = false;
         }
+        model_->GetMiniStream().Reset(std::move(outcome.miniStream), outcome.miniStreamSize,
+                                      outcome.fileSize);
         dirty_ = false;
         return 0;
     } catch (const std::bad_alloc&) {

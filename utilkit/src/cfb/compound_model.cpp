@@ -1,35 +1,55 @@
 #include "cfb/compound_model.h"
 
+#include <algorithm>
+
 namespace utilkit::cfb {
 
-Model::Model() {
-    auto root = std::make_unique<Node>();
-    root->type = EntryType::Root;
-    root->name = u"Root Entry";
-    nodes_.push_back(std::move(root));
+namespace {
+
+// Room for extra more elements, growing geometrically (a plain reserve
+// would reallocate on every call).
+template <typename T> void MakeRoom(std::vector<T>& items, size_t extra) {
+    const size_t needed = items.size() + extra;
+    if (needed > items.capacity())
+        items.reserve(std::max(needed, 2 * items.capacity()));
 }
 
-Node* Model::Add(Node* storage, EntryType type, std::u16string name) {
-    auto node = std::make_unique<Node>();
+} // namespace
+
+Model::Model() {
+    Node* root = NewNode();
+    root->type = EntryType::Root;
+    root->name = std::u16string_view(u"Root Entry");
+    nodes_.push_back(root);
+}
+
+Node* Model::NewNode() {
+    if (usedInLastBlock_ == kBlockNodes) {
+        nodeBlocks_.push_back(std::make_unique<Node[]>(kBlockNodes));
+        usedInLastBlock_ = 0;
+    }
+    return &nodeBlocks_.back()[usedInLastBlock_++];
+}
+
+Node* Model::Add(Node* storage, EntryType type, std::u16string_view name) {
+    const EntryKey key = MakeEntryKey(name);
+    // Everything that can fail comes before the first change.
+    if (spare_.empty())
+        spare_.push_back(NewNode());
+    MakeRoom(nodes_, 1);
+    Node* node = spare_.back();
+    storage->children.Insert(key, node);
+    spare_.pop_back();
     node->type = type;
+    node->name = name;
     node->parent = storage;
     node->slot = nodes_.size();
-    const EntryKey key = MakeEntryKey(name);
-    node->name = std::move(name);
-    Node* raw = node.get();
-    nodes_.push_back(std::move(node));
-    try {
-        storage->children.emplace(key, raw);
-    } catch (...) {
-        nodes_.pop_back();
-        throw;
-    }
-    return raw;
+    nodes_.push_back(node);
+    return node;
 }
 
 Node* Model::Find(const Node* storage, std::u16string_view name) const {
-    const auto it = storage->children.find(MakeEntryKey(name));
-    return it == storage->children.end() ? nullptr : it->second;
+    return storage->children.Find(MakeEntryKey(name));
 }
 
 bool Model::HasOpenElement(const Node* node) const {
@@ -39,19 +59,20 @@ bool Model::HasOpenElement(const Node* node) const {
         pending.pop_back();
         if (current->open)
             return true;
-        for (const auto& [key, child] : current->children)
+        for (const auto& [key, child] : current->children.Unordered())
             pending.push_back(child);
     }
     return false;
 }
 
 void Model::Remove(Node* node) {
-    if (node->parent)
-        node->parent->children.erase(MakeEntryKey(node->name));
     std::vector<Node*> doomed{node};
     for (size_t i = 0; i < doomed.size(); ++i)
-        for (const auto& [key, child] : doomed[i]->children)
+        for (const auto& [key, child] : doomed[i]->children.Unordered())
             doomed.push_back(child);
+    MakeRoom(spare_, doomed.size());
+    if (node->parent)
+        node->parent->children.Erase(MakeEntryKey(node->name));
     for (Node* victim : doomed) {
         // Swap with the last node so removal stays constant time.
         const size_t slot = victim->slot;
@@ -60,6 +81,8 @@ void Model::Remove(Node* node) {
             nodes_[slot]->slot = slot;
         }
         nodes_.pop_back();
+        *victim = Node{};
+        spare_.push_back(victim);
     }
 }
 

@@ -1,39 +1,37 @@
 // The in-memory picture of an open compound file: a tree of storages and
 // streams. A stream's bytes are either still where they are in the backing
-// file (a list of byte ranges) or, once written, in a StreamBuffer.
+// file (a list of byte ranges, in the file itself or in its mini stream)
+// or, once written, in a StreamBuffer.
 #pragma once
 
 #include "cfb/cfb_format.h"
 #include "cfb/entry_names.h"
+#include "cfb/file_ranges.h"
+#include "cfb/mini_stream.h"
+#include "cfb/sibling_map.h"
+#include "cfb/small_blocks.h"
 #include "cfb/stream_buffer.h"
 
-#include <map>
 #include <memory>
-#include <string>
+#include <string_view>
 #include <vector>
 
 namespace utilkit::cfb {
 
-// length bytes of the stream from logical position sit at offset in the file.
-struct FileRange {
-    uint64_t logical;
-    uint64_t offset;
-    uint64_t length;
-};
-
 struct Node {
     EntryType type = EntryType::Stream;
-    std::u16string name;
+    EntryName name;
     ClassId classId{};
     uint32_t stateBits = 0;
     uint64_t creationTime = 0;
     uint64_t modifiedTime = 0;
     Node* parent = nullptr;
-    std::map<EntryKey, Node*, EntryKeyLess> children; // storages and the root
+    SiblingMap children; // storages and the root
 
-    uint64_t size = 0;             // streams
-    std::vector<FileRange> ranges; // when !inMemory
-    StreamBuffer buffer;           // when inMemory
+    uint64_t size = 0;         // streams
+    FileRangeList ranges;      // when !inMemory
+    bool inMiniStream = false; // the ranges are positions in the model's mini stream
+    StreamBuffer buffer;       // when inMemory
     bool inMemory = false;
 
     bool open = false; // a handle refers to it; elements are opened exclusively
@@ -43,18 +41,21 @@ struct Node {
 };
 
 // Owns every node in one flat list, so that neither destruction nor any
-// walk over a deeply nested file needs recursion.
+// walk over a deeply nested file needs recursion. Nodes are made in blocks
+// and removed ones are reused: a file of many small streams costs a few
+// allocations, not several per stream.
 class Model {
 public:
     Model();
     Model(const Model&) = delete;
     Model& operator=(const Model&) = delete;
 
-    Node* Root() { return nodes_.front().get(); }
-    const Node* Root() const { return nodes_.front().get(); }
+    Node* Root() { return nodes_.front(); }
+    const Node* Root() const { return nodes_.front(); }
 
     // A new child of storage; the caller has made sure the name is free.
-    Node* Add(Node* storage, EntryType type, std::u16string name);
+    // May throw std::bad_alloc, leaving the model as it was.
+    Node* Add(Node* storage, EntryType type, std::u16string_view name);
     Node* Find(const Node* storage, std::u16string_view name) const;
     // Removes node and everything below it.
     void Remove(Node* node);
@@ -67,19 +68,36 @@ public:
             Node* current = pending.back();
             pending.pop_back();
             visit(*current);
-            for (const auto& [key, child] : current->children)
+            for (const auto& [key, child] : current->children.Unordered())
                 pending.push_back(child);
         }
     }
 
     size_t NodeCount() const { return nodes_.size(); }
     template <typename Visit> void ForEachNode(Visit visit) {
-        for (auto& node : nodes_)
+        for (Node* node : nodes_)
             visit(*node);
     }
 
+    // Memory for the bytes of small written streams.
+    SmallBlocks& Blocks() { return blocks_; }
+    // The mini stream of the file the model was read from (or last saved to).
+    MiniStream& GetMiniStream() { return miniStream_; }
+
 private:
-    std::vector<std::unique_ptr<Node>> nodes_;
+    static constexpr size_t kBlockNodes = 256;
+
+    // A default node from the newest block, starting a block when it is full.
+    Node* NewNode();
+
+    // Declared before the nodes, whose buffers give their memory back to
+    // it when they are destroyed.
+    SmallBlocks blocks_;
+    MiniStream miniStream_;
+    std::vector<std::unique_ptr<Node[]>> nodeBlocks_;
+    size_t usedInLastBlock_ = kBlockNodes;
+    std::vector<Node*> spare_; // removed nodes, reset, for reuse
+    std::vector<Node*> nodes_; // the live ones
 };
 
 } // namespace utilkit::cfb

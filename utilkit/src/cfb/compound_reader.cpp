@@ -33,6 +33,10 @@ void AppendExtent(std::vector<Extent>& extents, uint32_t sector) {
 
 // Appends [offset, offset + length) at logical position to ranges, merging
 // with the previous range when the two touch in the file.
+void AppendRange(FileRangeList& ranges, uint64_t logical, uint64_t offset, uint64_t length) {
+    ranges.Append(logical, offset, length);
+}
+
 void AppendRange(std::vector<FileRange>& ranges, uint64_t logical, uint64_t offset,
                  uint64_t length) {
     if (length == 0)
@@ -57,6 +61,8 @@ public:
         ReadDirectory();
         auto model = std::make_unique<Model>();
         BuildTree(*model);
+        if (miniLoaded_)
+            model->GetMiniStream().Reset(std::move(miniContainer_), miniSize_, fileSize_);
         ParseResult result;
         result.status = ParseStatus::Ok;
         result.model = std::move(model);
@@ -166,8 +172,8 @@ private:
         return extents;
     }
 
-    std::vector<FileRange> SectorRanges(const std::vector<Extent>& extents, uint64_t size) const {
-        std::vector<FileRange> ranges;
+    template <typename Ranges>
+    void SectorRanges(const std::vector<Extent>& extents, uint64_t size, Ranges& ranges) const {
         uint64_t logical = 0;
         for (const Extent& extent : extents) {
             const uint64_t length =
@@ -175,7 +181,6 @@ private:
             AppendRange(ranges, logical, SectorOffset(extent.first, shift_), length);
             logical += length;
         }
-        return ranges;
     }
 
     void ReadDirectory() {
@@ -210,8 +215,17 @@ private:
         if (containerSize > fileSize_)
             Corrupt();
         const uint64_t containerSectors = (containerSize + sectorSize_ - 1) >> shift_;
-        miniContainer_ =
-            SectorRanges(Walk(root_.startSector, containerSectors, false), containerSize);
+        SectorRanges(Walk(root_.startSector, containerSectors, false), containerSize,
+                     miniContainer_);
+        miniSize_ = containerSize;
+        // Only the file's last sector can be cut short by its end; the part
+        // of the mini stream that lies there holds no stream.
+        for (const FileRange& range : miniContainer_)
+            if (range.offset + range.length > fileSize_) {
+                miniCutStart_ =
+                    range.logical + (range.offset < fileSize_ ? fileSize_ - range.offset : 0);
+                miniCutEnd_ = range.logical + range.length;
+            }
 
         const std::vector<Extent> extents = Walk(header_.firstMiniFatSector, 0, true);
         std::vector<uint8_t> bytes;
@@ -225,46 +239,26 @@ private:
         miniVisited_.assign(miniLimit_, false);
     }
 
-    // Maps [logical, logical + length) of the mini stream into the file.
-    void MapMini(std::vector<FileRange>& out, uint64_t streamLogical, uint64_t containerOffset,
-                 uint64_t length) const {
-        auto it = std::upper_bound(
-            miniContainer_.begin(), miniContainer_.end(), containerOffset,
-            [](uint64_t value, const FileRange& range) { return value < range.logical; });
-        if (it == miniContainer_.begin())
-            Corrupt();
-        --it;
-        while (length > 0) {
-            if (it == miniContainer_.end() || containerOffset < it->logical ||
-                containerOffset >= it->logical + it->length)
-                Corrupt();
-            const uint64_t within = containerOffset - it->logical;
-            const uint64_t piece = std::min(length, it->length - within);
-            AppendRange(out, streamLogical, it->offset + within, piece);
-            streamLogical += piece;
-            containerOffset += piece;
-            length -= piece;
-            ++it;
-        }
-    }
-
-    std::vector<FileRange> MiniRanges(uint32_t start, uint64_t size) {
+    // The stream's ranges as positions in the mini stream.
+    void MiniRanges(uint32_t start, uint64_t size, FileRangeList& ranges) {
         LoadMiniStream();
         const uint64_t miniSize = uint64_t{1} << miniShift_;
         const uint64_t needed = (size + miniSize - 1) >> miniShift_;
-        std::vector<FileRange> ranges;
         uint32_t sector = start;
         uint64_t logical = 0;
         for (uint64_t taken = 0; taken < needed; ++taken) {
+            // Below miniLimit_, a mini sector lies wholly inside the mini stream.
             if (sector >= miniLimit_ || miniVisited_[sector])
                 Corrupt();
             miniVisited_[sector] = true;
             const uint64_t length = std::min(miniSize, size - logical);
-            MapMini(ranges, logical, static_cast<uint64_t>(sector) << miniShift_, length);
+            const uint64_t position = static_cast<uint64_t>(sector) << miniShift_;
+            if (position < miniCutEnd_ && miniCutStart_ < position + length)
+                Corrupt();
+            ranges.Append(logical, position, length);
             logical += length;
             sector = miniFat_[sector];
         }
-        return ranges;
     }
 
     void LoadStream(Node& node, const DirectoryEntry& entry) {
@@ -274,11 +268,12 @@ private:
         if (node.size > fileSize_)
             Corrupt();
         if (node.size < header_.miniStreamCutoff) {
-            node.ranges = MiniRanges(entry.startSector, node.size);
-        } else {
-            const uint64_t sectors = (node.size + sectorSize_ - 1) >> shift_;
-            node.ranges = SectorRanges(Walk(entry.startSector, sectors, false), node.size);
+            MiniRanges(entry.startSector, node.size, node.ranges);
+            node.inMiniStream = true;
+            return;
         }
+        const uint64_t sectors = (node.size + sectorSize_ - 1) >> shift_;
+        SectorRanges(Walk(entry.startSector, sectors, false), node.size, node.ranges);
         for (const FileRange& range : node.ranges)
             if (range.offset + range.length > fileSize_)
                 Corrupt();
@@ -346,7 +341,10 @@ private:
     DirectoryEntry root_;
 
     bool miniLoaded_ = false;
-    std::vector<FileRange> miniContainer_;
+    std::vector<FileRange> miniContainer_; // where the mini stream lies in the file
+    uint64_t miniSize_ = 0;
+    uint64_t miniCutStart_ = 0; // the part of the mini stream past the file's end
+    uint64_t miniCutEnd_ = 0;
     std::vector<uint32_t> miniFat_;
     uint64_t miniLimit_ = 0;
     std::vector<bool> miniVisited_;

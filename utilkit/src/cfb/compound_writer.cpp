@@ -98,6 +98,12 @@ public:
     Writer(Model& model, int sourceFd, int outFd)
         : model_(model), sourceFd_(sourceFd), outFd_(outFd), output_(outFd) {}
 
+    static WriteOutcome Failed(int error) {
+        WriteOutcome outcome;
+        outcome.error = error;
+        return outcome;
+    }
+
     WriteOutcome Run(uint64_t stagingEnd, bool wantPlacements) {
         request_.pinnedEnd = stagingEnd;
         wantPlacements_ = wantPlacements;
@@ -105,7 +111,7 @@ public:
         Classify();
         std::optional<Layout> planned = PlanLayout(request_);
         if (!planned)
-            return {EFBIG, {}};
+            return Failed(EFBIG);
         layout_ = std::move(*planned);
         shift_ = layout_.sectorShift;
         sectorSize_ = uint64_t{1} << shift_;
@@ -116,14 +122,18 @@ public:
         // failed save left behind it.
         if (ftruncate(outFd_, static_cast<off_t>(request_.pinnedEnd)) != 0 ||
             ftruncate(outFd_, static_cast<off_t>(layout_.FileSize())) != 0)
-            return {errno, {}};
+            return Failed(errno);
         WriteHeader();
         WriteStreams();
         WriteTables();
         WriteOutcome outcome;
         outcome.error = output_.Finish();
-        if (outcome.error == 0)
+        if (outcome.error == 0) {
             outcome.placements = std::move(placements_);
+            outcome.miniStream = std::move(miniStream_);
+            outcome.miniStreamSize = miniStreamSize_;
+            outcome.fileSize = layout_.FileSize();
+        }
         return outcome;
     }
 
@@ -224,7 +234,8 @@ private:
 
     // Writes the stream's bytes to [start, start + size) of the container
     // (its own sectors, or the mini stream).
-    void EmitStream(Node& node, const std::vector<FileRange>& container, uint64_t start) {
+    void EmitStream(Node& node, const std::vector<FileRange>& container, uint64_t start,
+                    bool toMiniStream) {
         if (node.inMemory) {
             // Staged chunks are in place already; the rest is written.
             node.buffer.ForEachChunk([&](const StreamBuffer::ChunkView& chunk) {
@@ -236,6 +247,8 @@ private:
                                                   static_cast<size_t>(piece.length));
                                 });
             });
+        } else if (node.inMiniStream) {
+            EmitFromMiniStream(node, container, start);
         } else {
             for (const FileRange& source : node.ranges)
                 ForEachSubRange(container, start + source.logical, source.length,
@@ -246,25 +259,58 @@ private:
         }
         if (!wantPlacements_)
             return;
-        Placement placement{&node, {}};
-        ForEachSubRange(container, start, node.size,
-                        [&](const FileRange& piece) { placement.ranges.push_back(piece); });
+        Placement placement{&node, {}, toMiniStream};
+        if (toMiniStream)
+            placement.ranges.Append(0, start, node.size);
+        else
+            ForEachSubRange(container, start, node.size, [&](const FileRange& piece) {
+                placement.ranges.Append(piece.logical, piece.offset, piece.length);
+            });
         placements_.push_back(std::move(placement));
+    }
+
+    // A kept stream of the old mini stream: copied from memory once the old
+    // mini stream is read, else piece by piece from the old file.
+    void EmitFromMiniStream(const Node& node, const std::vector<FileRange>& container,
+                            uint64_t start) {
+        MiniStream& source = model_.GetMiniStream();
+        const uint8_t* bytes = source.Bytes(sourceFd_);
+        for (const FileRange& range : node.ranges)
+            ForEachSubRange(container, start + range.logical, range.length,
+                            [&](const FileRange& piece) {
+                                const uint64_t from = range.offset + piece.logical;
+                                if (bytes) {
+                                    output_.Write(piece.offset, bytes + from,
+                                                  static_cast<size_t>(piece.length));
+                                    return;
+                                }
+                                uint64_t to = piece.offset;
+                                source.ForEachFilePiece(
+                                    from, piece.length, [&](uint64_t offset, uint64_t length) {
+                                        output_.Copy(sourceFd_, offset, to, length);
+                                        to += length;
+                                    });
+                            });
     }
 
     void WriteStreams() {
         for (size_t k = 0; k < regular_.size(); ++k) {
             Node& node = *nodes_[regular_[k]];
-            EmitStream(node, ExtentRanges(layout_.regularStreams[k], shift_, node.size), 0);
+            EmitStream(node, ExtentRanges(layout_.regularStreams[k], shift_, node.size), 0, false);
         }
-        const std::vector<FileRange> miniStream =
-            ExtentRanges(layout_.miniStream, shift_, request_.miniSectorCount << kMiniSectorShift);
+        const uint64_t miniStreamSize = request_.miniSectorCount << kMiniSectorShift;
+        std::vector<FileRange> miniStream =
+            ExtentRanges(layout_.miniStream, shift_, miniStreamSize);
         for (size_t k = 0; k < mini_.size(); ++k)
-            EmitStream(*nodes_[mini_[k]], miniStream, miniStarts_[k] << kMiniSectorShift);
+            EmitStream(*nodes_[mini_[k]], miniStream, miniStarts_[k] << kMiniSectorShift, true);
         if (wantPlacements_)
             for (size_t i = 1; i < nodes_.size(); ++i)
                 if (nodes_[i]->type == EntryType::Stream && nodes_[i]->size == 0)
-                    placements_.push_back({nodes_[i], {}});
+                    placements_.push_back({nodes_[i], {}, false});
+        if (wantPlacements_) {
+            miniStream_ = std::move(miniStream);
+            miniStreamSize_ = miniStreamSize;
+        }
     }
 
     void WriteSectors(const std::vector<SectorExtent>& extents, const std::vector<uint8_t>& bytes) {
@@ -369,6 +415,8 @@ private:
     uint64_t sectorSize_ = 512;
     bool wantPlacements_ = false;
     std::vector<Placement> placements_;
+    std::vector<FileRange> miniStream_; // where the new mini stream lies
+    uint64_t miniStreamSize_ = 0;
 };
 
 } // namespace

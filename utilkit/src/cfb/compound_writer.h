@@ -12,15 +12,22 @@
 
 namespace utilkit::cfb {
 
-// Where a stream's bytes ended up in the written file.
+// Where a stream's bytes ended up in the written file: in the file itself,
+// or at a position in its mini stream.
 struct Placement {
     Node* stream;
-    std::vector<FileRange> ranges;
+    FileRangeList ranges;
+    bool inMiniStream = false;
 };
 
 struct WriteOutcome {
     int error = 0; // errno of the first failure; EFBIG when too large to address
-    std::vector<Placement> placements; // every stream, when requested
+    // When requested: every stream, and where the new mini stream lies in
+    // the new file.
+    std::vector<Placement> placements;
+    std::vector<FileRange> miniStream;
+    uint64_t miniStreamSize = 0;
+    uint64_t fileSize = 0;
 };
 
 // Writes the model to outFd, reading kept stream bytes from sourceFd. outFd

@@ -5,8 +5,33 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace utilkit::cfb {
+
+namespace {
+// The smallest chunk a write allocates; growing chunks double.
+constexpr size_t kSmallestChunk = 64;
+} // namespace
+
+StreamBuffer::StreamBuffer(StreamBuffer&& other) noexcept
+    : staging_(other.staging_), blocks_(other.blocks_), first_(std::exchange(other.first_, {})),
+      rest_(std::move(other.rest_)), size_(std::exchange(other.size_, 0)) {
+    other.rest_.clear();
+}
+
+StreamBuffer& StreamBuffer::operator=(StreamBuffer&& other) noexcept {
+    if (this != &other) {
+        Clear();
+        staging_ = other.staging_;
+        blocks_ = other.blocks_;
+        first_ = std::exchange(other.first_, {});
+        rest_ = std::move(other.rest_);
+        other.rest_.clear();
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
 
 size_t StreamBuffer::Read(uint64_t position, void* out, size_t count) const {
     if (position >= size_)
@@ -20,7 +45,7 @@ size_t StreamBuffer::Read(uint64_t position, void* out, size_t count) const {
         const size_t offset = static_cast<size_t>(at & (kChunkSize - 1));
         const size_t length =
             static_cast<size_t>(std::min<uint64_t>(total - done, kChunkSize - offset));
-        const Chunk* chunk = index < chunks_.size() ? &chunks_[index] : nullptr;
+        const Chunk* chunk = ChunkAt(index);
         if (chunk && chunk->staged) {
             if (ReadAt(staging_->Descriptor(), target + done, length, *chunk->staged + offset) !=
                 static_cast<int64_t>(length))
@@ -29,7 +54,7 @@ size_t StreamBuffer::Read(uint64_t position, void* out, size_t count) const {
             const size_t stored =
                 chunk && chunk->used > offset ? std::min(length, chunk->used - offset) : 0;
             if (stored > 0)
-                std::memcpy(target + done, chunk->data.get() + offset, stored);
+                std::memcpy(target + done, chunk->data + offset, stored);
             std::memset(target + done + stored, 0, length - stored);
         }
         done += length;
@@ -37,18 +62,38 @@ size_t StreamBuffer::Read(uint64_t position, void* out, size_t count) const {
     return total;
 }
 
+void StreamBuffer::FreeData(Chunk& chunk) {
+    if (!chunk.data)
+        return;
+    if (Pooled(chunk.capacity))
+        blocks_->Release(chunk.data, chunk.capacity);
+    else
+        delete[] chunk.data;
+    chunk.data = nullptr;
+    chunk.capacity = 0;
+}
+
 bool StreamBuffer::Reserve(Chunk& chunk, size_t needed) {
     if (needed <= chunk.capacity)
         return true;
     // Small streams stay small; a growing one doubles its chunk.
-    size_t capacity = std::max<size_t>({needed, chunk.capacity * 2, 256});
+    size_t capacity = std::max<size_t>({needed, chunk.capacity * 2, kSmallestChunk});
     capacity = std::min<size_t>(capacity, kChunkSize);
-    std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[capacity]);
+    uint8_t* data = nullptr;
+    if (Pooled(capacity)) {
+        capacity = SmallBlocks::RoundUp(capacity);
+        data = blocks_->Allocate(capacity);
+    } else {
+        data = new (std::nothrow) uint8_t[capacity];
+    }
     if (!data)
         return false;
+    // The old block is given back only after the copy: the pool may return
+    // a whole slab when its last block goes.
     if (chunk.used > 0)
-        std::memcpy(data.get(), chunk.data.get(), chunk.used);
-    chunk.data = std::move(data);
+        std::memcpy(data, chunk.data, chunk.used);
+    FreeData(chunk);
+    chunk.data = data;
     chunk.capacity = capacity;
     return true;
 }
@@ -63,8 +108,7 @@ bool StreamBuffer::Stage(Chunk& chunk, const uint8_t* bytes) {
         return false;
     staging_->Written(kChunkSize);
     chunk.staged = block;
-    chunk.data.reset();
-    chunk.capacity = 0;
+    FreeData(chunk);
     chunk.used = kChunkSize;
     return true;
 }
@@ -73,9 +117,9 @@ size_t StreamBuffer::Write(uint64_t position, const void* in, size_t count) {
     if (count == 0)
         return 0;
     const size_t lastIndex = static_cast<size_t>((position + count - 1) >> kChunkShift);
-    if (chunks_.size() <= lastIndex) {
+    if (lastIndex > rest_.size()) {
         try {
-            chunks_.resize(lastIndex + 1);
+            rest_.resize(lastIndex);
         } catch (const std::bad_alloc&) {
             return 0;
         }
@@ -88,7 +132,7 @@ size_t StreamBuffer::Write(uint64_t position, const void* in, size_t count) {
         const size_t offset = static_cast<size_t>(at & (kChunkSize - 1));
         const size_t length =
             static_cast<size_t>(std::min<uint64_t>(count - done, kChunkSize - offset));
-        Chunk& chunk = chunks_[index];
+        Chunk& chunk = *ChunkAt(index);
         if (chunk.staged) {
             if (!WriteAt(staging_->Descriptor(), source + done, length, *chunk.staged + offset))
                 break;
@@ -99,11 +143,11 @@ size_t StreamBuffer::Write(uint64_t position, const void* in, size_t count) {
             if (!Reserve(chunk, offset + length))
                 break;
             if (offset > chunk.used)
-                std::memset(chunk.data.get() + chunk.used, 0, offset - chunk.used);
-            std::memcpy(chunk.data.get() + offset, source + done, length);
+                std::memset(chunk.data + chunk.used, 0, offset - chunk.used);
+            std::memcpy(chunk.data + offset, source + done, length);
             chunk.used = std::max(chunk.used, offset + length);
             if (chunk.used == kChunkSize)
-                Stage(chunk, chunk.data.get()); // or stays in memory
+                Stage(chunk, chunk.data); // or stays in memory
         }
         done += length;
         size_ = std::max(size_, at + length);
@@ -112,15 +156,21 @@ size_t StreamBuffer::Write(uint64_t position, const void* in, size_t count) {
 }
 
 void StreamBuffer::Discard() {
-    for (const Chunk& chunk : chunks_)
+    if (first_.staged)
+        staging_->Discard(*first_.staged);
+    for (const Chunk& chunk : rest_)
         if (chunk.staged)
             staging_->Discard(*chunk.staged);
     Clear();
 }
 
 void StreamBuffer::Clear() {
-    chunks_.clear();
-    chunks_.shrink_to_fit();
+    FreeData(first_);
+    first_ = Chunk{};
+    for (Chunk& chunk : rest_)
+        FreeData(chunk);
+    rest_.clear();
+    rest_.shrink_to_fit();
     size_ = 0;
 }
 

@@ -5,14 +5,18 @@
 // written in one call goes there directly. Chunks are sparse: what lies past
 // the written part of a chunk reads as zeros without taking memory, so a
 // write far past the end costs only the chunk it lands in.
+//
+// Most streams are small: the first chunk is part of the buffer itself, and
+// while it holds at most SmallBlocks::kLargest bytes its memory comes from
+// the file's pool of small blocks, when there is one.
 #pragma once
 
+#include "cfb/small_blocks.h"
 #include "cfb/staging_area.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,6 +27,16 @@ public:
     static constexpr unsigned kChunkShift = 20;
     static constexpr uint64_t kChunkSize = uint64_t{1} << kChunkShift;
     static_assert(kChunkSize == StagingArea::kBlockSize);
+
+    StreamBuffer() = default;
+    // Full chunks go to staging (null: memory only); small chunks come from
+    // blocks (null: the heap).
+    StreamBuffer(StagingArea* staging, SmallBlocks* blocks) : staging_(staging), blocks_(blocks) {}
+    ~StreamBuffer() { Clear(); }
+    StreamBuffer(StreamBuffer&& other) noexcept;
+    StreamBuffer& operator=(StreamBuffer&& other) noexcept;
+    StreamBuffer(const StreamBuffer&) = delete;
+    StreamBuffer& operator=(const StreamBuffer&) = delete;
 
     // Full chunks go to staging from now on (null: memory only).
     void SetStaging(StagingArea* staging) { staging_ = staging; }
@@ -57,11 +71,10 @@ public:
         for (uint64_t position = 0, index = 0; position < size_; position += kChunkSize, ++index) {
             ChunkView view{position, std::min(kChunkSize, size_ - position), nullptr, 0,
                            std::nullopt};
-            if (index < chunks_.size()) {
-                const Chunk& chunk = chunks_[index];
-                view.bytes = chunk.data.get();
-                view.stored = static_cast<size_t>(std::min<uint64_t>(chunk.used, view.length));
-                view.staged = chunk.staged;
+            if (const Chunk* chunk = ChunkAt(static_cast<size_t>(index))) {
+                view.bytes = chunk->data;
+                view.stored = static_cast<size_t>(std::min<uint64_t>(chunk->used, view.length));
+                view.staged = chunk->staged;
             }
             visit(view);
         }
@@ -69,16 +82,26 @@ public:
 
 private:
     struct Chunk {
-        std::unique_ptr<uint8_t[]> data;
+        uint8_t* data = nullptr; // owned: from blocks_ or the heap, by capacity
         size_t capacity = 0;
         size_t used = 0; // bytes from the chunk's start that are stored
         std::optional<uint64_t> staged;
     };
+    const Chunk* ChunkAt(size_t index) const {
+        return index == 0 ? &first_ : index <= rest_.size() ? &rest_[index - 1] : nullptr;
+    }
+    Chunk* ChunkAt(size_t index) {
+        return index == 0 ? &first_ : index <= rest_.size() ? &rest_[index - 1] : nullptr;
+    }
+    bool Pooled(size_t capacity) const { return blocks_ && capacity <= SmallBlocks::kLargest; }
+    void FreeData(Chunk& chunk);
     bool Reserve(Chunk& chunk, size_t needed);
     bool Stage(Chunk& chunk, const uint8_t* bytes);
 
     StagingArea* staging_ = nullptr;
-    std::vector<Chunk> chunks_;
+    SmallBlocks* blocks_ = nullptr;
+    Chunk first_;
+    std::vector<Chunk> rest_; // chunks from the second on, as far as written
     uint64_t size_ = 0;
 };
 
