@@ -1,0 +1,61 @@
+#include "document/document_file.h"
+
+#include "document/document.h"
+
+DocumentFileHooks& TheDocumentFileHooks() {
+    static DocumentFileHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+QString FioErrorText() {
+    char16_t reason[UK_MAX_PATH] = {};
+    GetFIOErrorString(reason, UK_MAX_PATH);
+    return QString::fromUtf16(reason);
+}
+
+void ReportCannotCreate(const QString& path) {
+    if (TheDocumentFileHooks().showMessage)
+        TheDocumentFileHooks().showMessage(
+            QStringLiteral("Cannot create file\n%1\nReason: %2").arg(path, FioErrorText()));
+}
+
+} // namespace
+
+bool SaveDocumentFile(const QString& path) {
+    const std::u16string path16 = path.toStdU16String();
+    // An existing compound file keeps its other streams (a recovery file's
+    // measurements list); anything else at the path is replaced.
+    bool isStorage = false;
+    bool created = false;
+    UKStorage* storage = OpenStorage(path16.c_str(), &isStorage);
+    if (!storage) {
+        storage = CreateStorage(path16.c_str());
+        created = true;
+    }
+    if (!storage) {
+        ReportCannotCreate(path);
+        return false;
+    }
+    // A stream that cannot be written fails the save (the file keeps what was
+    // written); a failed commit leaves the file on disk as it was.
+    bool saved =
+        WriteClassStorage(storage, &DocumentClassId) && WriteDocumentStreams(storage, false);
+    if (saved) {
+        WriteThumbnailProperties(storage); // a missing thumbnail does not fail the save
+        saved = CommitStorage(storage);
+        if (!saved)
+            ReportCannotCreate(path);
+    }
+    CloseStorage(&storage);
+    if (!saved)
+        return false;
+
+    Document& document = TheDocument();
+    document.modified = false;
+    document.annotationChanged = false;
+    if (TheDocumentFileHooks().fileChanged)
+        TheDocumentFileHooks().fileChanged(path, created);
+    return true;
+}
