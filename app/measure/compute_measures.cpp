@@ -8,6 +8,7 @@
 #include "measure/info_text.h"
 #include "measure/intensity_sampling.h"
 #include "measure/measure_texts.h"
+#include "measure/object_drawing.h"
 #include "measure/pixel_coordinates.h"
 #include "measure/polygon_measures.h"
 #include "utilkit/utilkit.h"
@@ -398,6 +399,7 @@ void ComputeMeasures(MeasureObject& object) {
         return;
     }
     ComputeMeasuresIn(object, DocumentMeasureContext());
+    InfoBoxSize(object);
     NotifyDocumentObservers(&DocumentObserver::objectRowChanged, object);
     NotifyDocumentObservers(&DocumentObserver::totalAreaChanged);
 }
