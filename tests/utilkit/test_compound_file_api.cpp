@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -293,6 +294,72 @@ TEST(CompoundFileSave, TheFileOnDiskChangesOnlyWhenTheLastHandleCloses) {
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(GetStream(root, "Data"), Bytes({'n', 'e', 'w'}));
     EXPECT_EQ(GetStream(root, "Image"), PatternBytes(20000, 2));
+    CloseStorage(&root);
+}
+
+// Enough small streams that their mini stream (about 1.4 MB) outgrows the
+// cache it is first read through, read in an order that jumps about.
+struct SmallStreams {
+    static constexpr int kCount = 900;
+    static std::string Name(int i) { return "Small " + std::to_string(i); }
+    static Bytes Contents(int i, uint32_t seed = 0) {
+        return PatternBytes(100 + static_cast<size_t>(i) * 7919 % 2900, seed + i);
+    }
+};
+
+void ExpectSmallStreams(UKStorage* root, const std::vector<int>& order, uint32_t seed,
+                        const std::string& when) {
+    for (size_t k = 0; k < order.size(); ++k) {
+        const int i = order[k];
+        // Now and then in pieces that straddle whatever blocks lie beneath.
+        const uint32_t piece = k % 5 == 0 ? 61 : 4096;
+        ASSERT_EQ(GetStream(root, SmallStreams::Name(i), nullptr, piece),
+                  SmallStreams::Contents(i, seed))
+            << when << ", stream " << i;
+    }
+}
+
+TEST(CompoundFileStream, ManySmallStreamsReadBackInAnyOrderAndThroughEverySave) {
+    TempFolder folder;
+    const std::string path = folder.File("many.cfb");
+    UKStorage* root = CreateStorage(U16(path).c_str());
+    ASSERT_NE(root, nullptr);
+    for (int i = 0; i < SmallStreams::kCount; ++i)
+        ASSERT_TRUE(PutStream(root, SmallStreams::Name(i), SmallStreams::Contents(i)));
+    ASSERT_TRUE(CloseStorage(&root));
+
+    std::vector<int> shuffled(SmallStreams::kCount);
+    for (int i = 0; i < SmallStreams::kCount; ++i)
+        shuffled[i] = i;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(99));
+    const std::vector<int> backwards(shuffled.rbegin(), shuffled.rend());
+
+    bool isStorage = false;
+    root = OpenStorage(U16(path).c_str(), &isStorage);
+    ASSERT_NE(root, nullptr);
+    ExpectSmallStreams(root, shuffled, 0, "shuffled");
+    ExpectSmallStreams(root, backwards, 0, "backwards");
+
+    // A stream that sorts first moves every other one in the new mini
+    // stream; after the commit they are read from there.
+    ASSERT_TRUE(PutStream(root, "A", PatternBytes(300, 5)));
+    ASSERT_TRUE(CommitStorage(root));
+    ExpectSmallStreams(root, shuffled, 0, "after the commit");
+
+    // The save on closing copies the kept streams from the committed file.
+    ASSERT_TRUE(PutStream(root, SmallStreams::Name(7), SmallStreams::Contents(7, 1000)));
+    ASSERT_TRUE(CloseStorage(&root));
+    ASSERT_EQ(GetFIOErrorCode(), 0);
+
+    root = OpenStorage(U16(path).c_str(), &isStorage);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(GetStream(root, "A"), PatternBytes(300, 5));
+    EXPECT_EQ(GetStream(root, SmallStreams::Name(7)), SmallStreams::Contents(7, 1000));
+    std::vector<int> others;
+    for (int i : shuffled)
+        if (i != 7)
+            others.push_back(i);
+    ExpectSmallStreams(root, others, 0, "reopened");
     CloseStorage(&root);
 }
 

@@ -1,6 +1,7 @@
 // The sparse, chunked buffer that holds written streams, against a plain
-// byte vector doing the same writes: in memory only, and with full chunks
-// moved to a staging file.
+// byte vector doing the same writes: in memory only, with full chunks
+// moved to a staging file, and with small chunks from a pool shared by
+// many buffers.
 #include "cfb/posix_io.h"
 #include "cfb/stream_buffer.h"
 #include "test_compound_file_support.h"
@@ -12,6 +13,7 @@
 
 namespace {
 
+using utilkit::cfb::SmallBlocks;
 using utilkit::cfb::StagingArea;
 using utilkit::cfb::StreamBuffer;
 
@@ -88,6 +90,62 @@ TEST(CompoundFileBuffer, MatchesAPlainVectorWithFullChunksStaged) {
     }
     // An abandoned staging file does not outlive its area.
     EXPECT_TRUE(folder.Entries().empty());
+}
+
+// Buffers that share a pool must never share a block: each one grows,
+// shrinks to nothing, moves and is replaced among the others, and is
+// compared with its own reference, the others every few steps.
+TEST(CompoundFileBuffer, BuffersSharingAPoolKeepTheirOwnBytes) {
+    SmallBlocks blocks;
+    constexpr int kBuffers = 12;
+    std::vector<StreamBuffer> buffers;
+    for (int i = 0; i < kBuffers; ++i)
+        buffers.emplace_back(nullptr, &blocks);
+    std::vector<std::vector<uint8_t>> references(kBuffers);
+    std::mt19937 random(777);
+    for (int step = 0; step < 3000; ++step) {
+        const int i = static_cast<int>(random() % kBuffers);
+        const unsigned action = random() % 20;
+        if (action == 0 || references[i].size() > 20000) {
+            buffers[i].Clear();
+            references[i].clear();
+        } else if (action == 1) {
+            // Replaced by another buffer's contents, which that one loses.
+            const int j = static_cast<int>(random() % kBuffers);
+            if (j != i) {
+                buffers[i] = std::move(buffers[j]);
+                buffers[j] = StreamBuffer(nullptr, &blocks);
+                references[i] = std::move(references[j]);
+                references[j].clear();
+            }
+        } else {
+            // Small writes, some past the pool's largest block, most
+            // appending as a program writes a stream.
+            const uint64_t position =
+                action < 12 ? references[i].size() : random() % (references[i].size() + 300);
+            const size_t length = random() % (action == 2 ? 6000 : 700);
+            std::vector<uint8_t> bytes(length);
+            for (uint8_t& byte : bytes)
+                byte = static_cast<uint8_t>(random());
+            ASSERT_EQ(buffers[i].Write(position, bytes.data(), length), length);
+            if (length > 0) {
+                if (references[i].size() < position + length)
+                    references[i].resize(position + length, 0);
+                std::copy(bytes.begin(), bytes.end(), references[i].begin() + position);
+            }
+        }
+        // Damage done to another buffer shows at the next full check.
+        const bool checkAll = step % 50 == 0 || step == 2999;
+        for (int k = 0; k < kBuffers; ++k) {
+            if (k != i && !checkAll)
+                continue;
+            std::vector<uint8_t> got(references[k].size() + 1, 0xEE);
+            ASSERT_EQ(buffers[k].Read(0, got.data(), got.size()), references[k].size())
+                << "step " << step << ", buffer " << k;
+            got.pop_back();
+            ASSERT_TRUE(got == references[k]) << "step " << step << ", buffer " << k;
+        }
+    }
 }
 
 } // namespace

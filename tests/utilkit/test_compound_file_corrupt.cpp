@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -182,6 +184,22 @@ TEST(CompoundFileFixture, VersionFourFilesReadBackAndAreRewrittenAsVersionThree)
     EXPECT_EQ(DescribeWithOlefile(path), DescribeExpected("", 512, expected));
 }
 
+// Moves the mini stream into a new sector at the end of the file, where
+// its streams take the first half, and cuts the file keep bytes into that
+// sector.
+void EndInsideTheMiniStream(Fixture& f, size_t keep) {
+    const size_t sectorSize = size_t{1} << f.shift;
+    const auto added = static_cast<uint32_t>(f.bytes.size() / sectorSize) - 1;
+    f.bytes.resize(f.Sector(added) + sectorSize);
+    std::copy_n(f.bytes.begin() + f.Sector(f.miniStream), sectorSize,
+                f.bytes.begin() + f.Sector(added));
+    Put32(f.bytes, f.FatEntry(f.miniStream), kFree);
+    Put32(f.bytes, f.FatEntry(added), kEnd);
+    Put32(f.bytes, f.Entry(0) + 116, added);
+    Put32(f.bytes, f.Entry(0) + 120, static_cast<uint32_t>(sectorSize));
+    f.bytes.resize(f.Sector(added) + keep);
+}
+
 struct DamageCase {
     const char* name;
     unsigned shift;
@@ -254,6 +272,10 @@ TEST(CompoundFileFixture, DamagedFilesAreRefusedCleanly) {
              Put16(f.bytes, f.Entry(1) + 64, 12);
          },
          true, STG_E_DOCFILECORRUPT},
+        {"file ends inside the mini stream, after its streams", 9,
+         [](Fixture& f) { EndInsideTheMiniStream(f, 4 * 64); }, true, 0},
+        {"file ends inside a stream in the mini stream", 9,
+         [](Fixture& f) { EndInsideTheMiniStream(f, 3 * 64 + 10); }, true, STG_E_DOCFILECORRUPT},
         {"file cut inside the big stream", 9,
          [](Fixture& f) { f.bytes.resize(f.Sector(f.big) + 700); }, true, STG_E_DOCFILECORRUPT},
     };
@@ -284,6 +306,28 @@ TEST(CompoundFileFixture, DamagedFilesAreRefusedCleanly) {
         // A refused file is left exactly as it was.
         EXPECT_EQ(ReadWholeFile(path), fixture.bytes) << c.name;
     }
+}
+
+// Cut short by another program while open, the file reads short where it
+// ends, never as zeros.
+TEST(CompoundFileFixture, AFileCutShortWhileOpenReadsShort) {
+    TempFolder folder;
+    const std::string path = folder.File("cut.cfb");
+    const Fixture fixture = BuildFixture(9);
+    WriteWholeFile(path, fixture.bytes);
+    bool isStorage = false;
+    UKStorage* root = OpenStorage(U16(path).c_str(), &isStorage);
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(fixture.Sector(fixture.miniStream) + 100)),
+              0);
+    UKStream* small = OpenStream(root, u"Small");
+    ASSERT_NE(small, nullptr);
+    Bytes got(kSmall.size());
+    EXPECT_EQ(FIOLERead(small, got.data(), static_cast<uint32_t>(got.size())), 100u);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 100, kSmall.begin()));
+    CloseStream(&small);
+    EXPECT_EQ(GetStream(root, "Big"), Bytes());
+    CloseStorage(&root);
 }
 
 } // namespace

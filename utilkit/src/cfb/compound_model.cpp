@@ -38,7 +38,8 @@ Node* Model::Add(Node* storage, EntryType type, std::u16string_view name) {
         spare_.push_back(NewNode());
     MakeRoom(nodes_, 1);
     Node* node = spare_.back();
-    storage->children.Insert(key, node);
+    if (!storage->children.Insert(key, node))
+        return nullptr;
     spare_.pop_back();
     node->type = type;
     node->name = name;

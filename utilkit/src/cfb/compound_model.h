@@ -47,14 +47,16 @@ struct Node {
 class Model {
 public:
     Model();
+    // Freeing the blocks of small streams whole spares a release per stream.
+    ~Model() { blocks_.Closing(); }
     Model(const Model&) = delete;
     Model& operator=(const Model&) = delete;
 
     Node* Root() { return nodes_.front(); }
     const Node* Root() const { return nodes_.front(); }
 
-    // A new child of storage; the caller has made sure the name is free.
-    // May throw std::bad_alloc, leaving the model as it was.
+    // A new child of storage, or null when the name is taken. May throw
+    // std::bad_alloc, leaving the model as it was.
     Node* Add(Node* storage, EntryType type, std::u16string_view name);
     Node* Find(const Node* storage, std::u16string_view name) const;
     // Removes node and everything below it.

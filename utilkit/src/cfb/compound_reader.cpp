@@ -24,12 +24,43 @@ struct ParseFailure {
     throw ParseFailure{ParseStatus::Corrupt};
 }
 
-void AppendExtent(std::vector<Extent>& extents, uint32_t sector) {
-    if (!extents.empty() && extents.back().first + extents.back().count == sector)
-        ++extents.back().count;
+void AppendExtent(std::vector<Extent>& extents, uint32_t first, uint32_t count) {
+    if (!extents.empty() && extents.back().first + extents.back().count == first)
+        extents.back().count += count;
     else
-        extents.push_back({sector, 1});
+        extents.push_back({first, count});
 }
+
+// One bit per sector: whether a chain has claimed it already. Chains are
+// claimed a run of neighbouring sectors at a time, a word of bits at once.
+class ClaimedSectors {
+public:
+    void Reset(uint64_t count) {
+        count_ = count;
+        words_.assign((count + 63) / 64, 0);
+    }
+    // Claims [first, first + count); false (claiming nothing more) when
+    // any of them lies past the end or was claimed before.
+    bool Claim(uint64_t first, uint64_t count) {
+        if (first >= count_ || count > count_ - first)
+            return false;
+        for (uint64_t at = first, end = first + count; at < end;) {
+            const uint64_t bit = at % 64;
+            const uint64_t take = std::min<uint64_t>(64 - bit, end - at);
+            const uint64_t mask = (take == 64 ? ~uint64_t{0} : ((uint64_t{1} << take) - 1)) << bit;
+            uint64_t& word = words_[at / 64];
+            if (word & mask)
+                return false;
+            word |= mask;
+            at += take;
+        }
+        return true;
+    }
+
+private:
+    uint64_t count_ = 0;
+    std::vector<uint64_t> words_;
+};
 
 // Appends [offset, offset + length) at logical position to ranges, merging
 // with the previous range when the two touch in the file.
@@ -106,13 +137,12 @@ private:
         sectorCount_ = std::min<uint64_t>(sectorCount_, uint64_t{kMaxRegularSector} + 1);
         if (header_.fatSectorCount == 0 || header_.fatSectorCount > sectorCount_)
             Corrupt();
-        visited_.assign(sectorCount_, false);
+        claimed_.Reset(sectorCount_);
     }
 
     void Claim(uint32_t sector) {
-        if (sector >= sectorCount_ || visited_[sector])
+        if (!claimed_.Claim(sector, 1))
             Corrupt();
-        visited_[sector] = true;
     }
 
     void ReadFat() {
@@ -157,7 +187,7 @@ private:
     std::vector<Extent> Walk(uint32_t start, uint64_t needed, bool untilEnd) {
         std::vector<Extent> extents;
         uint32_t sector = start;
-        for (uint64_t taken = 0; untilEnd || taken < needed; ++taken) {
+        for (uint64_t taken = 0; untilEnd || taken < needed;) {
             if (sector == kEndOfChain) {
                 if (untilEnd)
                     break;
@@ -165,9 +195,17 @@ private:
             }
             if (sector >= chainLimit_)
                 Corrupt();
-            Claim(sector);
-            AppendExtent(extents, sector);
-            sector = fat_[sector];
+            // The run of sectors that each lead to the next one.
+            const uint64_t limit =
+                std::min<uint64_t>(chainLimit_ - sector, untilEnd ? UINT64_MAX : needed - taken);
+            uint32_t count = 1;
+            while (count < limit && fat_[sector + count - 1] == sector + count)
+                ++count;
+            if (!claimed_.Claim(sector, count))
+                Corrupt();
+            AppendExtent(extents, sector, count);
+            taken += count;
+            sector = fat_[sector + count - 1];
         }
         return extents;
     }
@@ -236,7 +274,7 @@ private:
                 miniFat_.push_back(Load32(bytes.data() + 4 * i));
         }
         miniLimit_ = std::min<uint64_t>(miniFat_.size(), containerSize >> miniShift_);
-        miniVisited_.assign(miniLimit_, false);
+        miniClaimed_.Reset(miniLimit_);
     }
 
     // The stream's ranges as positions in the mini stream.
@@ -246,18 +284,24 @@ private:
         const uint64_t needed = (size + miniSize - 1) >> miniShift_;
         uint32_t sector = start;
         uint64_t logical = 0;
-        for (uint64_t taken = 0; taken < needed; ++taken) {
+        for (uint64_t taken = 0; taken < needed;) {
             // Below miniLimit_, a mini sector lies wholly inside the mini stream.
-            if (sector >= miniLimit_ || miniVisited_[sector])
+            if (sector >= miniLimit_)
                 Corrupt();
-            miniVisited_[sector] = true;
-            const uint64_t length = std::min(miniSize, size - logical);
+            const uint64_t limit = std::min<uint64_t>(miniLimit_ - sector, needed - taken);
+            uint32_t count = 1;
+            while (count < limit && miniFat_[sector + count - 1] == sector + count)
+                ++count;
+            if (!miniClaimed_.Claim(sector, count))
+                Corrupt();
+            const uint64_t length = std::min(uint64_t{count} << miniShift_, size - logical);
             const uint64_t position = static_cast<uint64_t>(sector) << miniShift_;
             if (position < miniCutEnd_ && miniCutStart_ < position + length)
                 Corrupt();
             ranges.Append(logical, position, length);
             logical += length;
-            sector = miniFat_[sector];
+            taken += count;
+            sector = miniFat_[sector + count - 1];
         }
     }
 
@@ -308,9 +352,9 @@ private:
             const DirectoryEntry entry = Entry(id);
             if (entry.type != EntryType::Storage && entry.type != EntryType::Stream)
                 Corrupt();
-            if (model.Find(storage, entry.name))
-                Corrupt();
             Node* node = model.Add(storage, entry.type, entry.name);
+            if (!node) // two siblings of one name
+                Corrupt();
             node->classId = entry.classId;
             node->stateBits = entry.stateBits;
             node->creationTime = entry.creationTime;
@@ -334,7 +378,7 @@ private:
     unsigned miniShift_ = 0;
     uint64_t sectorCount_ = 0;
     uint64_t chainLimit_ = 0;
-    std::vector<bool> visited_;
+    ClaimedSectors claimed_;
     std::vector<uint32_t> fat_;
     std::vector<uint8_t> directory_;
     uint64_t entryCount_ = 0;
@@ -347,7 +391,7 @@ private:
     uint64_t miniCutEnd_ = 0;
     std::vector<uint32_t> miniFat_;
     uint64_t miniLimit_ = 0;
-    std::vector<bool> miniVisited_;
+    ClaimedSectors miniClaimed_;
 };
 
 } // namespace

@@ -4,7 +4,10 @@
 #include "cfb/output_file.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace utilkit::cfb {
@@ -227,9 +230,8 @@ private:
             for (uint32_t s = extent.first; s < extent.first + extent.count; ++s, ++index)
                 if (index < kHeaderDifatEntries)
                     header.difat[index] = s;
-        uint8_t bytes[kHeaderSize];
-        EncodeHeader(header, bytes);
-        output_.Write(0, bytes, kHeaderSize);
+        EncodeHeader(header, headerBytes_.data());
+        output_.Write(0, headerBytes_.data(), kHeaderSize);
     }
 
     // Writes the stream's bytes to [start, start + size) of the container
@@ -269,28 +271,29 @@ private:
         placements_.push_back(std::move(placement));
     }
 
-    // A kept stream of the old mini stream: copied from memory once the old
-    // mini stream is read, else piece by piece from the old file.
+    // A kept stream of the old mini stream, read through its cache.
     void EmitFromMiniStream(const Node& node, const std::vector<FileRange>& container,
                             uint64_t start) {
-        MiniStream& source = model_.GetMiniStream();
-        const uint8_t* bytes = source.Bytes(sourceFd_);
         for (const FileRange& range : node.ranges)
-            ForEachSubRange(container, start + range.logical, range.length,
-                            [&](const FileRange& piece) {
-                                const uint64_t from = range.offset + piece.logical;
-                                if (bytes) {
-                                    output_.Write(piece.offset, bytes + from,
-                                                  static_cast<size_t>(piece.length));
-                                    return;
-                                }
-                                uint64_t to = piece.offset;
-                                source.ForEachFilePiece(
-                                    from, piece.length, [&](uint64_t offset, uint64_t length) {
-                                        output_.Copy(sourceFd_, offset, to, length);
-                                        to += length;
-                                    });
-                            });
+            ForEachSubRange(
+                container, start + range.logical, range.length, [&](const FileRange& piece) {
+                    CopyFromMiniStream(range.offset + piece.logical, piece.offset, piece.length);
+                });
+    }
+
+    void CopyFromMiniStream(uint64_t from, uint64_t to, uint64_t length) {
+        MiniStream& source = model_.GetMiniStream();
+        while (length > 0) {
+            const auto piece =
+                static_cast<size_t>(std::min<uint64_t>(length, OutputFile::kMaxFilled));
+            output_.WriteFilled(to, piece, [&](uint8_t* target) {
+                // Short only when the old file cannot be read.
+                return source.Read(sourceFd_, from, target, piece) == piece ? 0 : EIO;
+            });
+            from += piece;
+            to += piece;
+            length -= piece;
+        }
     }
 
     void WriteStreams() {
@@ -313,7 +316,10 @@ private:
         }
     }
 
-    void WriteSectors(const std::vector<SectorExtent>& extents, const std::vector<uint8_t>& bytes) {
+    // The bytes are kept until the output is finished, which writes from them.
+    void WriteSectors(const std::vector<SectorExtent>& extents, std::vector<uint8_t> table) {
+        tables_.push_back(std::move(table));
+        const std::vector<uint8_t>& bytes = tables_.back();
         uint64_t at = 0;
         for (const SectorExtent& extent : extents) {
             const size_t length = static_cast<size_t>(extent.count) << shift_;
@@ -336,8 +342,12 @@ private:
 
     static std::vector<uint8_t> TableBytes(const std::vector<uint32_t>& table) {
         std::vector<uint8_t> bytes(table.size() * 4);
-        for (size_t i = 0; i < table.size(); ++i)
-            Store32(bytes.data() + 4 * i, table[i]);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(bytes.data(), table.data(), bytes.size());
+        } else {
+            for (size_t i = 0; i < table.size(); ++i)
+                Store32(bytes.data() + 4 * i, table[i]);
+        }
         return bytes;
     }
 
@@ -352,7 +362,7 @@ private:
                                  i < entries_.size() ? std::u16string_view(nodes_[i]->name)
                                                      : std::u16string_view(),
                                  directory.data() + i * kDirectoryEntrySize);
-        WriteSectors(layout_.directory, directory);
+        WriteSectors(layout_.directory, std::move(directory));
 
         std::vector<uint32_t> miniFat(ExtentSectorCount(layout_.miniFat) * perSector, kFreeSector);
         for (size_t k = 0; k < mini_.size(); ++k) {
@@ -404,6 +414,8 @@ private:
     int sourceFd_;
     int outFd_;
     OutputFile output_;
+    std::array<uint8_t, kHeaderSize> headerBytes_{};
+    std::vector<std::vector<uint8_t>> tables_; // written from until the output is finished
     std::vector<Node*> nodes_;
     std::vector<DirectoryEntry> entries_;
     LayoutRequest request_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,34 +12,43 @@
 namespace utilkit::cfb {
 
 namespace {
-constexpr size_t kBufferSize = size_t{4} << 20;
-// Pieces at least this large bypass the buffer.
+constexpr size_t kCopyBufferSize = 2 * OutputFile::kMaxFilled;
+// Pieces at least this large are written on their own.
 constexpr size_t kDirectSize = size_t{256} << 10;
-// A gap up to this size between buffered pieces is filled with zeros rather
+// A gap up to this size between gathered pieces is filled with zeros rather
 // than splitting the write (the padding between small streams).
 constexpr size_t kMaxGap = 4096;
+// One write gathers at most this many pieces (IOV_MAX on Linux) and at
+// most this many bytes.
+constexpr size_t kMaxPieces = 1024;
+constexpr uint64_t kMaxGathered = uint64_t{16} << 20;
 // Write-back is started after every so many bytes.
 constexpr uint64_t kWriteBackStep = uint64_t{8} << 20;
+
+const uint8_t kZeros[kMaxGap] = {};
 } // namespace
 
-OutputFile::OutputFile(int fd) : fd_(fd), buffer_(new uint8_t[kBufferSize]) {}
+OutputFile::OutputFile(int fd) : fd_(fd) {
+    pieces_.reserve(kMaxPieces);
+}
 
-uint8_t* OutputFile::BufferAt(uint64_t offset, size_t length) {
-    if (bufferLength_ == 0) {
-        bufferStart_ = offset;
-    } else {
-        const uint64_t end = bufferStart_ + bufferLength_;
-        if (offset < end || offset - end > kMaxGap)
-            return nullptr;
+bool OutputFile::Continues(uint64_t offset) const {
+    return offset >= pendingEnd_ && offset - pendingEnd_ <= kMaxGap &&
+           pieces_.size() + 2 <= kMaxPieces && pendingEnd_ - pendingStart_ < kMaxGathered;
+}
+
+void OutputFile::Gather(uint64_t offset, const void* bytes, size_t length) {
+    if (pieces_.empty()) {
+        pendingStart_ = pendingEnd_ = offset;
+    } else if (!Continues(offset)) {
+        Flush();
+        pendingStart_ = pendingEnd_ = offset;
     }
-    const uint64_t needed = offset - bufferStart_ + length;
-    if (needed > kBufferSize)
-        return nullptr;
-    const size_t at = static_cast<size_t>(offset - bufferStart_);
-    if (at > bufferLength_)
-        std::memset(buffer_.get() + bufferLength_, 0, at - bufferLength_);
-    bufferLength_ = static_cast<size_t>(needed);
-    return buffer_.get() + at;
+    if (offset > pendingEnd_)
+        pieces_.push_back(
+            {const_cast<uint8_t*>(kZeros), static_cast<size_t>(offset - pendingEnd_)});
+    pieces_.push_back({const_cast<void*>(bytes), length});
+    pendingEnd_ = offset + length;
 }
 
 void OutputFile::Written(uint64_t length) {
@@ -51,25 +61,21 @@ void OutputFile::Written(uint64_t length) {
 }
 
 void OutputFile::Flush() {
-    if (bufferLength_ > 0 && error_ == 0) {
-        if (WriteAt(fd_, buffer_.get(), bufferLength_, bufferStart_))
-            Written(bufferLength_);
+    if (!pieces_.empty() && error_ == 0) {
+        if (WriteVectorAt(fd_, pieces_.data(), pieces_.size(), pendingStart_))
+            Written(pendingEnd_ - pendingStart_);
         else
             error_ = errno;
     }
-    bufferLength_ = 0;
+    pieces_.clear();
+    copyUsed_ = 0;
 }
 
 void OutputFile::Write(uint64_t offset, const void* bytes, size_t length) {
     if (error_ != 0 || length == 0)
         return;
     if (length < kDirectSize) {
-        uint8_t* target = BufferAt(offset, length);
-        if (!target) {
-            Flush();
-            target = BufferAt(offset, length);
-        }
-        std::memcpy(target, bytes, length);
+        Gather(offset, bytes, length);
         return;
     }
     Flush();
@@ -81,22 +87,33 @@ void OutputFile::Write(uint64_t offset, const void* bytes, size_t length) {
         error_ = errno;
 }
 
-void OutputFile::CopyThroughBuffer(int sourceFd, uint64_t sourceOffset, uint64_t offset,
+uint8_t* OutputFile::Room(uint64_t offset, size_t length) {
+    if (!copyBuffer_) {
+        copyBuffer_.reset(new (std::nothrow) uint8_t[kCopyBufferSize]);
+        if (!copyBuffer_) {
+            error_ = ENOMEM;
+            return nullptr;
+        }
+    }
+    if (copyUsed_ + length > kCopyBufferSize || (!pieces_.empty() && !Continues(offset)))
+        Flush();
+    if (error_ != 0)
+        return nullptr;
+    uint8_t* target = copyBuffer_.get() + copyUsed_;
+    copyUsed_ += length;
+    return target;
+}
+
+void OutputFile::CopyThroughMemory(int sourceFd, uint64_t sourceOffset, uint64_t offset,
                                    uint64_t length) {
     while (length > 0 && error_ == 0) {
-        const size_t piece = static_cast<size_t>(std::min<uint64_t>(length, kBufferSize / 2));
-        uint8_t* target = BufferAt(offset, piece);
-        if (!target) {
-            Flush();
-            target = BufferAt(offset, piece);
-        }
-        const int64_t got = ReadAt(sourceFd, target, piece, sourceOffset);
-        if (got != static_cast<int64_t>(piece)) {
+        const size_t piece = static_cast<size_t>(std::min<uint64_t>(length, kMaxFilled));
+        WriteFilled(offset, piece, [&](uint8_t* target) {
+            const int64_t got = ReadAt(sourceFd, target, piece, sourceOffset);
             // The old file shrank under us or could not be read: the new
             // file would be wrong, so the save fails.
-            error_ = got < 0 ? errno : EIO;
-            return;
-        }
+            return got == static_cast<int64_t>(piece) ? 0 : got < 0 ? errno : EIO;
+        });
         sourceOffset += piece;
         offset += piece;
         length -= piece;
@@ -107,7 +124,7 @@ void OutputFile::Copy(int sourceFd, uint64_t sourceOffset, uint64_t offset, uint
     if (error_ != 0 || length == 0)
         return;
     if (length < kDirectSize || !kernelCopy_) {
-        CopyThroughBuffer(sourceFd, sourceOffset, offset, length);
+        CopyThroughMemory(sourceFd, sourceOffset, offset, length);
         return;
     }
     Flush();
@@ -123,7 +140,7 @@ void OutputFile::Copy(int sourceFd, uint64_t sourceOffset, uint64_t offset, uint
                 errno == EBADF) {
                 // No kernel copy between these files: copy through memory.
                 kernelCopy_ = false;
-                CopyThroughBuffer(sourceFd, sourceOffset, offset, length);
+                CopyThroughMemory(sourceFd, sourceOffset, offset, length);
                 return;
             }
             error_ = errno;

@@ -48,4 +48,33 @@ bool WriteAt(int fd, const void* buffer, size_t count, uint64_t offset) {
     return true;
 }
 
+bool WriteVectorAt(int fd, iovec* pieces, size_t count, uint64_t offset) {
+    while (count > 0) {
+        const ssize_t put =
+            pwritev(fd, pieces, static_cast<int>(count), static_cast<off_t>(offset));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (put == 0) {
+            errno = EIO;
+            return false;
+        }
+        offset += static_cast<uint64_t>(put);
+        // Skip what was written: whole pieces, then part of the next one.
+        auto left = static_cast<size_t>(put);
+        while (count > 0 && left >= pieces->iov_len) {
+            left -= pieces->iov_len;
+            ++pieces;
+            --count;
+        }
+        if (count > 0) {
+            pieces->iov_base = static_cast<uint8_t*>(pieces->iov_base) + left;
+            pieces->iov_len -= left;
+        }
+    }
+    return true;
+}
+
 } // namespace utilkit::cfb

@@ -31,14 +31,22 @@ Node* SiblingMap::Find(const EntryKey& key) const {
     }
 }
 
-void SiblingMap::Insert(const EntryKey& key, Node* node) {
+bool SiblingMap::Insert(const EntryKey& key, Node* node) {
     // At most half full, so probe sequences stay short.
     if (2 * (entries_.size() + 1) > slots_.size())
         Rehash(std::max(kInitialSlots, 2 * slots_.size()));
+    const uint64_t hash = HashEntryKey(key);
+    const uint32_t fragment = Fragment(hash);
+    const size_t mask = slots_.size() - 1;
+    size_t i = Home(hash);
+    for (; slots_[i].index != 0; i = (i + 1) & mask)
+        if (slots_[i].fragment == fragment && entries_[slots_[i].index - 1].first == key)
+            return false;
     entries_.emplace_back(key, node);
     if (sorted_ && entries_.size() > 1 && !EntryKeyLess()(entries_[entries_.size() - 2].first, key))
         sorted_ = false;
-    Place(HashEntryKey(key), static_cast<uint32_t>(entries_.size()));
+    slots_[i] = Slot{fragment, static_cast<uint32_t>(entries_.size())};
+    return true;
 }
 
 bool SiblingMap::Erase(const EntryKey& key) {

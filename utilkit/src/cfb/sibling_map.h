@@ -25,9 +25,9 @@ public:
     using const_reverse_iterator = std::vector<value_type>::const_reverse_iterator;
 
     Node* Find(const EntryKey& key) const;
-    // The key must not be present yet. May throw std::bad_alloc, leaving
-    // the map as it was.
-    void Insert(const EntryKey& key, Node* node);
+    // False (changing nothing) when the key is present already. May throw
+    // std::bad_alloc, leaving the map as it was.
+    bool Insert(const EntryKey& key, Node* node);
     // False when the key is not present.
     bool Erase(const EntryKey& key);
 

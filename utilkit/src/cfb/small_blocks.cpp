@@ -45,6 +45,8 @@ uint8_t* SmallBlocks::Allocate(size_t size) {
 }
 
 void SmallBlocks::Release(uint8_t* block, size_t size) {
+    if (closing_)
+        return;
     if (--live_ == 0) {
         // Nothing in use: return every slab rather than keep them for a
         // stream that may never come.

@@ -31,6 +31,9 @@ public:
     uint8_t* Allocate(size_t size);
     // Gives back a block from Allocate(size).
     void Release(uint8_t* block, size_t size);
+    // The pool goes away with all its blocks, so the owners of blocks need
+    // not give them back one by one: from now on Release does nothing.
+    void Closing() { closing_ = true; }
 
 private:
     static size_t ClassOf(size_t size) { return RoundUp(size) / kGranule - 1; }
@@ -40,6 +43,7 @@ private:
     uint8_t* next_ = nullptr; // unused part of the newest slab
     size_t left_ = 0;
     size_t live_ = 0; // blocks handed out and not given back
+    bool closing_ = false;
 };
 
 } // namespace utilkit::cfb
