@@ -3,6 +3,7 @@
 #include "cfb/posix_io.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -110,6 +111,19 @@ private:
         std::memset(static_cast<uint8_t*>(buffer) + got, 0, count - static_cast<size_t>(got));
     }
 
+    // Little-endian 32-bit words from the file.
+    void ReadWords(uint32_t* words, size_t count, uint64_t offset) {
+        Read(words, count * 4, offset);
+        if constexpr (std::endian::native != std::endian::little) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(words);
+            for (size_t i = 0; i < count; ++i) {
+                uint8_t word[4];
+                std::memcpy(word, bytes + 4 * i, 4);
+                words[i] = Load32(word);
+            }
+        }
+    }
+
     void ReadHeader() {
         uint8_t bytes[kHeaderSize];
         if (fileSize_ < kHeaderSize)
@@ -165,17 +179,14 @@ private:
             Claim(fatSector);
 
         fat_.resize(static_cast<size_t>(fatCount) * perSector);
-        std::vector<uint8_t> bytes;
         // Neighbouring FAT sectors are read in one call.
         for (size_t i = 0; i < fatSectors.size();) {
             size_t run = 1;
             while (i + run < fatSectors.size() && fatSectors[i + run] == fatSectors[i] + run &&
                    run < 256)
                 ++run;
-            bytes.resize(run * sectorSize_);
-            Read(bytes.data(), bytes.size(), SectorOffset(fatSectors[i], shift_));
-            for (size_t j = 0; j < run * perSector; ++j)
-                fat_[i * perSector + j] = Load32(bytes.data() + 4 * j);
+            ReadWords(fat_.data() + i * perSector, run * perSector,
+                      SectorOffset(fatSectors[i], shift_));
             i += run;
         }
         chainLimit_ = std::min<uint64_t>(sectorCount_, fat_.size());
@@ -266,12 +277,15 @@ private:
             }
 
         const std::vector<Extent> extents = Walk(header_.firstMiniFatSector, 0, true);
-        std::vector<uint8_t> bytes;
+        uint64_t sectors = 0;
+        for (const Extent& extent : extents)
+            sectors += extent.count;
+        miniFat_.resize(static_cast<size_t>(sectors << shift_) / 4);
+        size_t at = 0;
         for (const Extent& extent : extents) {
-            bytes.resize(static_cast<size_t>(extent.count) << shift_);
-            Read(bytes.data(), bytes.size(), SectorOffset(extent.first, shift_));
-            for (size_t i = 0; i < bytes.size() / 4; ++i)
-                miniFat_.push_back(Load32(bytes.data() + 4 * i));
+            const size_t words = (static_cast<size_t>(extent.count) << shift_) / 4;
+            ReadWords(miniFat_.data() + at, words, SectorOffset(extent.first, shift_));
+            at += words;
         }
         miniLimit_ = std::min<uint64_t>(miniFat_.size(), containerSize >> miniShift_);
         miniClaimed_.Reset(miniLimit_);

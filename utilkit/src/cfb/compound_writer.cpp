@@ -7,7 +7,6 @@
 #include <array>
 #include <bit>
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 namespace utilkit::cfb {
@@ -319,12 +318,29 @@ private:
     // The bytes are kept until the output is finished, which writes from them.
     void WriteSectors(const std::vector<SectorExtent>& extents, std::vector<uint8_t> table) {
         tables_.push_back(std::move(table));
-        const std::vector<uint8_t>& bytes = tables_.back();
+        WriteSectors(extents, tables_.back().data());
+    }
+
+    void WriteSectors(const std::vector<SectorExtent>& extents, const uint8_t* bytes) {
         uint64_t at = 0;
         for (const SectorExtent& extent : extents) {
             const size_t length = static_cast<size_t>(extent.count) << shift_;
-            output_.Write(SectorOffset(extent.first, shift_), bytes.data() + at, length);
+            output_.Write(SectorOffset(extent.first, shift_), bytes + at, length);
             at += length;
+        }
+    }
+
+    // An allocation table, written straight from its words where they are
+    // stored little-endian already.
+    void WriteTable(const std::vector<SectorExtent>& extents, std::vector<uint32_t> table) {
+        if constexpr (std::endian::native == std::endian::little) {
+            wordTables_.push_back(std::move(table));
+            WriteSectors(extents, reinterpret_cast<const uint8_t*>(wordTables_.back().data()));
+        } else {
+            std::vector<uint8_t> bytes(table.size() * 4);
+            for (size_t i = 0; i < table.size(); ++i)
+                Store32(bytes.data() + 4 * i, table[i]);
+            WriteSectors(extents, std::move(bytes));
         }
     }
 
@@ -338,17 +354,6 @@ private:
             }
         if (previous != kEndOfChain)
             table[previous] = kEndOfChain;
-    }
-
-    static std::vector<uint8_t> TableBytes(const std::vector<uint32_t>& table) {
-        std::vector<uint8_t> bytes(table.size() * 4);
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(bytes.data(), table.data(), bytes.size());
-        } else {
-            for (size_t i = 0; i < table.size(); ++i)
-                Store32(bytes.data() + 4 * i, table[i]);
-        }
-        return bytes;
     }
 
     void WriteTables() {
@@ -366,14 +371,15 @@ private:
 
         std::vector<uint32_t> miniFat(ExtentSectorCount(layout_.miniFat) * perSector, kFreeSector);
         for (size_t k = 0; k < mini_.size(); ++k) {
+            // Each stream runs up to where the next one starts.
             const uint64_t first = miniStarts_[k];
             const uint64_t count =
-                (nodes_[mini_[k]]->size + kMiniSectorSize - 1) >> kMiniSectorShift;
+                (k + 1 < mini_.size() ? miniStarts_[k + 1] : request_.miniSectorCount) - first;
             for (uint64_t m = first; m + 1 < first + count; ++m)
                 miniFat[m] = static_cast<uint32_t>(m + 1);
             miniFat[first + count - 1] = kEndOfChain;
         }
-        WriteSectors(layout_.miniFat, TableBytes(miniFat));
+        WriteTable(layout_.miniFat, std::move(miniFat));
 
         std::vector<uint32_t> fat(ExtentSectorCount(layout_.fat) * perSector, kFreeSector);
         for (const auto& extents : layout_.regularStreams)
@@ -387,7 +393,7 @@ private:
             std::fill_n(fat.begin() + extent.first, extent.count, kDifatSector);
         if (layout_.rangeLockSector)
             fat[*layout_.rangeLockSector] = kEndOfChain;
-        WriteSectors(layout_.fat, TableBytes(fat));
+        WriteTable(layout_.fat, std::move(fat));
 
         // FAT sectors past the 109 in the header, each DIFAT sector ending
         // with the next one's number.
@@ -407,7 +413,7 @@ private:
             difat[d * perSector + perSector - 1] =
                 d + 1 < difatSectors.size() ? difatSectors[d + 1] : kEndOfChain;
         }
-        WriteSectors(layout_.difat, TableBytes(difat));
+        WriteTable(layout_.difat, std::move(difat));
     }
 
     Model& model_;
@@ -415,7 +421,9 @@ private:
     int outFd_;
     OutputFile output_;
     std::array<uint8_t, kHeaderSize> headerBytes_{};
-    std::vector<std::vector<uint8_t>> tables_; // written from until the output is finished
+    // Written from until the output is finished.
+    std::vector<std::vector<uint8_t>> tables_;
+    std::vector<std::vector<uint32_t>> wordTables_;
     std::vector<Node*> nodes_;
     std::vector<DirectoryEntry> entries_;
     LayoutRequest request_;
