@@ -1,0 +1,181 @@
+#include "document/image_export.h"
+
+#include "document/file_types.h"
+#include "document/gif_encoder.h"
+#include "document/image_messages.h"
+#include "shell/settings.h"
+
+#if __has_include("document/document_file.h")
+#include "document/document_file.h"
+#define ORVALIS_HAS_DOCUMENT_FILE 1
+#endif
+#if __has_include("measure/object_drawing.h")
+#include "measure/object_drawing.h"
+#define ORVALIS_HAS_OBJECT_DRAWING 1
+#endif
+
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+
+namespace {
+
+bool HasContentBeyondImage(const Document& document) {
+    if (!document.annotationText.isEmpty())
+        return true;
+    return std::any_of(document.objects.begin(), document.objects.end(),
+                       [](const MeasureObject& object) { return !object.deleted; });
+}
+
+bool SaveDocument(const QString& path) {
+#ifdef ORVALIS_HAS_DOCUMENT_FILE
+    return SaveDocumentFile(path);
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
+// Objects in the export drawing at zoom 100 and scroll (0, 0), oldest
+// first so that newer objects lie on top as in the view.
+void DrawObjectsForExport(QImage& image, int enlargeTextPercent) {
+#ifdef ORVALIS_HAS_OBJECT_DRAWING
+    const Document& document = TheDocument();
+    const DrawResources resources = ExportDrawResources(enlargeTextPercent);
+    const ViewMapping mapping{100.0, 0, 0};
+    QPainter painter(&image);
+    for (auto object = document.objects.rbegin(); object != document.objects.rend(); ++object)
+        if (!object->deleted)
+            DrawObject(painter, *object, DrawMode::Print, QPointF(0, 0), mapping, resources);
+#else
+    Q_UNUSED(image);
+    Q_UNUSED(enlargeTextPercent);
+#endif
+}
+
+const char* QtFormatName(FileType type) {
+    switch (type) {
+    case FileType::Jpeg:
+        return "jpeg";
+    case FileType::Bmp:
+        return "bmp";
+    case FileType::Tiff:
+        return "tiff";
+    case FileType::Png:
+        return "png";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+QImage FlattenedImage(int enlargeTextPercent) {
+    const Document& document = TheDocument();
+    const QImage& source = document.displayImage.isNull() ? document.image : document.displayImage;
+    QImage flattened = source.convertToFormat(QImage::Format_RGB32);
+    if (flattened.isNull())
+        return flattened;
+    DrawObjectsForExport(flattened, enlargeTextPercent < 1 ? 100 : enlargeTextPercent);
+    return flattened;
+}
+
+bool WriteImageFile(const QImage& image, const QString& path, FileType type) {
+    if (image.isNull())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (type == FileType::Gif) {
+        const std::optional<QByteArray> bytes = EncodeGif(image);
+        if (!bytes || file.write(*bytes) != bytes->size())
+            return false;
+    } else {
+        const char* format = QtFormatName(type);
+        if (!format)
+            return false;
+        QImageWriter writer(&file, format);
+        if (type == FileType::Jpeg)
+            writer.setQuality(100);
+        // 24-bit pixels: no alpha channel reaches the file.
+        if (!writer.write(image.convertToFormat(QImage::Format_RGB888)))
+            return false;
+    }
+    return file.commit();
+}
+
+bool SaveCommand(const SaveAsCallbacks& callbacks) {
+    Document& document = TheDocument();
+    document.fileType = FileTypeFromPath(document.fileName);
+    if (document.fileType == FileType::Document)
+        return SaveDocument(document.fileName);
+    return SaveAsCommand(callbacks);
+}
+
+bool SaveAsCommand(const SaveAsCallbacks& callbacks) {
+    Document& document = TheDocument();
+    Settings& settings = TheSettings();
+    if (callbacks.takeAnnotationText)
+        callbacks.takeAnnotationText();
+
+    QString path;
+    FileType type = FileType::NotRecognised;
+    for (;;) {
+        const std::optional<QString> chosen =
+            callbacks.chooseSavePath ? callbacks.chooseSavePath() : std::nullopt;
+        if (!chosen)
+            return false;
+        path = *chosen;
+        type = FileTypeFromPath(path);
+        if (type == FileType::Document || !HasContentBeyondImage(document))
+            break;
+        if (!callbacks.askFlatten)
+            break;
+        const std::optional<int> percent = callbacks.askFlatten(settings.enlargeTextPercent);
+        if (percent) {
+            settings.enlargeTextPercent = *percent;
+            break;
+        }
+    }
+
+    struct WaitCursor {
+        const SaveAsCallbacks& callbacks;
+        explicit WaitCursor(const SaveAsCallbacks& c) : callbacks(c) {
+            if (callbacks.setWaitCursor)
+                callbacks.setWaitCursor(true);
+        }
+        ~WaitCursor() {
+            if (callbacks.setWaitCursor)
+                callbacks.setWaitCursor(false);
+        }
+    } waitCursor(callbacks);
+
+    if (type == FileType::Document) {
+        if (!SaveDocument(path))
+            return false;
+        document.fileType = FileType::Document;
+        document.fileName = path;
+        if (callbacks.setWindowTitle)
+            callbacks.setWindowTitle(path);
+        if (callbacks.repaintPanelCaption)
+            callbacks.repaintPanelCaption();
+        return true;
+    }
+    if (!CanSaveAs(type)) {
+        ShowImageMessage(QStringLiteral("Unknown file format."));
+        return false;
+    }
+
+    if (settings.enlargeTextPercent < 1)
+        settings.enlargeTextPercent = 100;
+    const QImage flattened = FlattenedImage(settings.enlargeTextPercent);
+    if (!WriteImageFile(flattened, path, type)) {
+        ShowImageMessage(QStringLiteral("Save image failed."));
+        return false;
+    }
+    document.fileType = type;
+    document.fileName = path;
+    if (callbacks.setWindowTitle)
+        callbacks.setWindowTitle(path);
+    return true;
+}

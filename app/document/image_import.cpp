@@ -1,0 +1,282 @@
+#include "document/image_import.h"
+
+#include "document/dicom/orvdicom.h"
+#include "document/document.h"
+#include "document/file_types.h"
+#include "document/image_messages.h"
+#include "shell/settings.h"
+#include "utilkit/utilkit.h"
+
+#if __has_include("document/document_file.h")
+#include "document/document_file.h"
+#define ORVALIS_HAS_DOCUMENT_FILE 1
+#endif
+#if __has_include("document/metafile_player.h")
+#include "document/metafile_player.h"
+#define ORVALIS_HAS_METAFILE_PLAYER 1
+#endif
+
+#include <QFile>
+#include <QImageReader>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Message buffers of the original program hold 340 characters; a longer
+// path is cut rather than the text refused.
+constexpr int MessageCapacity = 340;
+constexpr qint64 MaximumMetafileBytes = qint64(256) << 20;
+
+QString Truncated(QString text) {
+    if (text.size() > MessageCapacity - 1)
+        text.truncate(MessageCapacity - 1);
+    return text;
+}
+
+QString LastFileErrorText() {
+    char16_t text[UK_MAX_PATH] = {};
+    GetFIOErrorString(text, UK_MAX_PATH);
+    return QString::fromUtf16(text);
+}
+
+void SetDefaultGeometry(Document& document) {
+    const double width = document.width;
+    const double height = document.height;
+    document.origin = QPointF(0, height);
+    document.frameCorners = {QPointF(0, 0), QPointF(width, 0), QPointF(0, height),
+                             QPointF(width, height)};
+}
+
+// Windows metafiles: placeable (key 0x9AC6CDD7), plain (type 1 or 2 with a
+// 9-word header) and enhanced (first record EMR_HEADER with " EMF" at 40).
+bool LooksLikeMetafile(const QByteArray& head) {
+    if (head.size() < 18)
+        return false;
+    const auto u8 = [&](int i) { return uint32_t(uint8_t(head[i])); };
+    const uint32_t first = u8(0) | u8(1) << 8 | u8(2) << 16 | u8(3) << 24;
+    if (first == 0x9AC6CDD7u)
+        return true;
+    if (first == 1 && head.size() >= 44 && head.mid(40, 4) == " EMF")
+        return true;
+    const uint32_t type = u8(0) | u8(1) << 8;
+    const uint32_t headerWords = u8(2) | u8(3) << 8;
+    return (type == 1 || type == 2) && headerWords == 9;
+}
+
+QImage ReadMetafile(const QString& path) {
+    QImage image;
+#ifdef ORVALIS_HAS_METAFILE_PLAYER
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaximumMetafileBytes)
+        return image;
+    const QByteArray bytes = file.readAll();
+    if (!PlayMetafile(bytes, image, nullptr))
+        image = QImage();
+#else
+    Q_UNUSED(path);
+#endif
+    return image;
+}
+
+QImage ReadRasterOrMetafile(const QString& path) {
+    // By content, as a file's extension may lie (a PNG named .jpg still
+    // opens). Only the first page of a multi-page TIFF is read. The EXIF
+    // orientation is not applied: the pixels stay as stored, so coordinates
+    // measured here match every other tool that reads the raster as stored.
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(false);
+    QImage image = reader.read();
+    if (!image.isNull())
+        return image;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && LooksLikeMetafile(file.read(64)))
+        return ReadMetafile(path);
+    return QImage();
+}
+
+QString TemporaryBitmapPath() {
+    char path[UK_MAX_PATH] = {};
+    if (!GetTempFileA(path))
+        return QString();
+    const QString bitmap = QString::fromUtf8(path) + QStringLiteral(".bmp");
+    std::remove(path);
+    return bitmap;
+}
+
+} // namespace
+
+ImportHooks& TheImportHooks() {
+    static ImportHooks hooks;
+    return hooks;
+}
+
+bool ImportWithGdiPlus(const QString& path) {
+    Document& document = TheDocument();
+    QImage image = ReadRasterOrMetafile(path);
+    if (image.isNull() || image.width() == 0 || image.height() == 0) {
+        ShowImageMessage(
+            Truncated(QStringLiteral("File %1\ndoes not contain image data.").arg(path)));
+        document.image = QImage();
+        return false;
+    }
+    document.image = std::move(image);
+    document.width = document.image.width();
+    document.height = document.image.height();
+    SetDefaultGeometry(document);
+    return true;
+}
+
+bool ImportDicom(const QString& path, bool showErrors) {
+    const auto fail = [&](const QString& libraryText) {
+        if (showErrors)
+            ShowImageMessage(libraryText.isEmpty() ? QStringLiteral("Cannot read this file.    ")
+                                                   : libraryText);
+        return false;
+    };
+    // The library takes 8-bit paths of at most 259 bytes.
+    const QByteArray dicomPath = QFile::encodeName(path);
+    const QString bitmapPath = TemporaryBitmapPath();
+    const QByteArray bitmapName = QFile::encodeName(bitmapPath);
+    if (dicomPath.size() > UK_MAX_PATH - 1 || bitmapPath.isEmpty())
+        return fail(QString());
+
+    int64_t reserved = 0;
+    double contrast = 0, spacingX = 0, spacingY = 0;
+    char error[DicomErrorCapacity] = {};
+    if (!ReadDicomFile(dicomPath.constData(), bitmapName.constData(), &reserved, &contrast,
+                       &spacingX, &spacingY, error)) {
+        QFile::remove(bitmapPath);
+        error[DicomErrorCapacity - 1] = '\0';
+        return fail(QString::fromLocal8Bit(error));
+    }
+    const bool imported = ImportWithGdiPlus(bitmapPath);
+    QFile::remove(bitmapPath);
+    if (!imported)
+        return false;
+    NormaliseImage();
+
+    if (!(contrast > 0.0) && TheImportHooks().contrastAutoFix)
+        TheImportHooks().contrastAutoFix();
+
+    Document& document = TheDocument();
+    // Square pixels of a known size calibrate the image in millimetres.
+    if (spacingX == spacingY && std::isfinite(spacingX) && spacingX > 0.0) {
+        document.calibration.unitValue = 1.0;
+        document.calibration.pixelsPerUnit = 1.0 / spacingX;
+        document.calibration.unitName = QStringLiteral("millimeter");
+        document.calibration.unitAbbreviation = QStringLiteral("mm");
+    }
+    SetDefaultGeometry(document);
+    return true;
+}
+
+bool OpenFileIntoDocument(const QString& path, bool replace) {
+    // Readable at all? The library's error text says why not.
+    {
+        const std::u16string name = path.toStdU16String();
+        FIOHandle* handle = FIOOpen(name.c_str(), FIO_READ_SHARED);
+        if (!handle) {
+            ShowImageMessage(Truncated(
+                QStringLiteral("Cannot open file\n%1\nReason: %2").arg(path, LastFileErrorText())));
+            return false;
+        }
+        FIOClose(&handle);
+    }
+
+    ResetDocument(replace);
+    Document& document = TheDocument();
+    const FileType type = FileTypeFromPath(path);
+    document.fileType = type;
+
+    if (type == FileType::Document) {
+        const std::u16string name = path.toStdU16String();
+        bool isStorage = false;
+        UKStorage* storage = OpenStorage(name.c_str(), &isStorage);
+        if (!storage) {
+            ShowImageMessage(QStringLiteral("Cannot open Storage file."));
+            return false;
+        }
+#ifdef ORVALIS_HAS_DOCUMENT_FILE
+        const bool read = ReadDocumentStreams(storage, false);
+#else
+        const bool read = false;
+#endif
+        CloseStorage(&storage);
+        if (!read)
+            return false;
+        NormaliseImage();
+        document.fileName = path;
+        return true;
+    }
+
+    bool imported = false;
+    if (type == FileType::Dicom)
+        imported = ImportDicom(path, true);
+    else if (type == FileType::NotRecognised)
+        imported = ImportDicom(path, false) || ImportWithGdiPlus(path);
+    else
+        imported = ImportWithGdiPlus(path);
+    if (!imported)
+        return false;
+
+    document.fileName.clear();
+    if (TheSettings().checkNewImagesForBarcodes && TheImportHooks().scanNewImage)
+        TheImportHooks().scanNewImage();
+    if (document.fileName.isEmpty())
+        document.fileName = path;
+    NormaliseImage();
+    return true;
+}
+
+bool OpenImageCommand(const std::optional<QString>& path, bool replace,
+                      const OpenImageCallbacks& callbacks) {
+    if (!ConfirmDiscard(callbacks.discard))
+        return false;
+    QString chosen;
+    if (path) {
+        chosen = *path;
+    } else {
+        const std::optional<QString> picked =
+            callbacks.chooseImageFile ? callbacks.chooseImageFile() : std::nullopt;
+        if (!picked)
+            return false;
+        chosen = *picked;
+    }
+
+    if (callbacks.setWaitCursor)
+        callbacks.setWaitCursor(true);
+    if (OpenFileIntoDocument(chosen, replace)) {
+        AddRecentFile(chosen, TheSettings().recentImageFiles);
+        if (callbacks.showImagePanel)
+            callbacks.showImagePanel();
+        if (callbacks.showDocument)
+            callbacks.showDocument(TheDocument().fileName);
+        RecomputeAfterLoad();
+        TheDocument().modified = false;
+        if (callbacks.addToRecentDocuments)
+            callbacks.addToRecentDocuments(chosen);
+    } else {
+        ResetDocument(false);
+    }
+    if (callbacks.setWaitCursor)
+        callbacks.setWaitCursor(false);
+    return true;
+}
+
+void AddRecentFile(const QString& path, std::array<QString, 8>& list) {
+    size_t found = list.size() - 1; // not found: the last entry drops out
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].compare(path, Qt::CaseInsensitive) == 0) {
+            found = i;
+            break;
+        }
+    }
+    if (found == 0 && list[0].compare(path, Qt::CaseInsensitive) == 0)
+        return;
+    for (size_t i = found; i > 0; --i)
+        list[i] = list[i - 1];
+    list[0] = path;
+}

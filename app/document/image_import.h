@@ -1,0 +1,64 @@
+// Bringing image files and document files into the single document: the
+// Open and Replace Image commands without their dialogs, the raster import
+// through Qt's image readers (metafiles through our player) and the DICOM
+// import through orvdicom.
+#pragma once
+
+#include "document/document_operations.h"
+
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+// What the GUI supplies to the open command. Every member may be null.
+struct OpenImageCallbacks {
+    DiscardCallbacks discard;
+    // The open dialog for images; nullopt when it is cancelled. The dialog
+    // itself remembers the folder and the filter index.
+    std::function<std::optional<QString>()> chooseImageFile;
+    std::function<void(bool busy)> setWaitCursor;
+    std::function<void()> showImagePanel;
+    // ShowDocument with the window title.
+    std::function<void(const QString& title)> showDocument;
+    // The desktop's recent documents.
+    std::function<void(const QString& path)> addToRecentDocuments;
+};
+
+// Steps other subsystems take after an image has been imported. Null: skipped.
+struct ImportHooks {
+    // Scans the new image for barcodes (only called when the option Check
+    // new images for barcodes automatically is on); may set fileName.
+    std::function<void()> scanNewImage;
+    // The automatic contrast fix, for DICOM images whose grey levels the
+    // file does not window.
+    std::function<void()> contrastAutoFix;
+};
+ImportHooks& TheImportHooks();
+
+// Open (no path, replace off), Replace Image (no path, replace on), a recent
+// file or the command line (path, off), copied files from the clipboard
+// (path, on). False only when the user stopped it (unsaved changes kept,
+// dialog cancelled); a failed open resets the document and still counts as
+// done.
+bool OpenImageCommand(const std::optional<QString>& path, bool replace,
+                      const OpenImageCallbacks& callbacks);
+
+// Loads `path` into the document: document files, raster images, metafiles
+// and DICOM files by their file type. With `replace` the objects and the
+// calibration of the current document stay. False after a failure, with the
+// message shown.
+bool OpenFileIntoDocument(const QString& path, bool replace);
+
+// Decodes a raster image or metafile by its content into `image` with the
+// default origin and frame corners. The document is not reset.
+bool ImportWithGdiPlus(const QString& path);
+
+// Converts a DICOM file through orvdicom and imports the result; calibrates
+// the document in millimetres when the pixels are square.
+bool ImportDicom(const QString& path, bool showErrors);
+
+// Puts `path` first in a most-recent-first list, without duplicates
+// (compared without regard to case); the oldest entry drops out when full.
+void AddRecentFile(const QString& path, std::array<QString, 8>& list);
