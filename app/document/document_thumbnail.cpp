@@ -1,10 +1,12 @@
-// The thumbnail of a document file: the composite image with its objects,
+// The thumbnail of a document file: the composite image with its objects
+// drawn as the view draws them at zoom 100,
 // scaled to 256 pixels on the longer side, kept twice: as a 32-bit DIB in the
 // summary information (what Windows shells read) and as PNG in the stream
 // "Thumbnail" (what our freedesktop thumbnailer reads).
 #include "document/document.h"
 #include "document/document_file.h"
 #include "document/document_records.h"
+#include "measure/object_drawing.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -23,13 +25,6 @@ int MulDiv(int a, int b, int c) {
     return static_cast<int>(std::llround(static_cast<double>(a) * b / c));
 }
 
-// Draws the objects as the thumbnail variant of the view's drawing does, at
-// zoom 100, onto the full-size image.
-void DrawThumbnailObjects(QImage& /*image*/, const Document& /*document*/) {
-    // The object drawing (measure/object_drawing.h) is not part of the core
-    // yet: thumbnails show the image alone until it is.
-}
-
 QImage RenderThumbnail(const Document& document) {
     const QImage& source = !document.compositeImage.isNull() ? document.compositeImage
                            : !document.displayImage.isNull() ? document.displayImage
@@ -37,7 +32,7 @@ QImage RenderThumbnail(const Document& document) {
     if (source.isNull())
         return {};
     QImage full = source.convertToFormat(QImage::Format_RGB32);
-    DrawThumbnailObjects(full, document);
+    RenderObjectsOnto(full, document.objects, RenderVariant::Thumbnail);
     const int longer = std::max(full.width(), full.height());
     const int shorter = std::min(full.width(), full.height());
     const int scaledShorter = std::max(1, MulDiv(ThumbnailSide, shorter, longer));

@@ -148,3 +148,29 @@ TEST_F(DocumentFileTest, AFileAssembledByGsfOpens) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DocumentFileTest, TheThumbnailShowsTheObjects) {
+    QImage image(512, 256, QImage::Format_BGR888);
+    image.fill(Qt::white);
+    SetImageFromBitmap(image);
+    const QString file = path("objects.orz");
+    ASSERT_TRUE(SaveDocumentFile(file));
+    const QImage plain = QImage::fromData(ReadStream(file, ThumbnailStreamName), "PNG");
+
+    document().currentTool = tool::Length;
+    MeasureObject line = CreateObject(2);
+    line.color = MakeColorRef(255, 0, 0);
+    line.points = {QPointF(20, 128), QPointF(490, 128)};
+    document().objects.push_front(line);
+    ASSERT_TRUE(SaveDocumentFile(file));
+    const QImage drawn = QImage::fromData(ReadStream(file, ThumbnailStreamName), "PNG");
+    ASSERT_EQ(drawn.size(), QSize(256, 128));
+    EXPECT_EQ(plain.pixel(128, 64), qRgb(255, 255, 255));
+    // Halfway along the line, half the size: reddish where it was white.
+    const QRgb middle = drawn.pixel(128, 64);
+    EXPECT_GT(qRed(middle), qGreen(middle) + 40) << std::hex << middle;
+}
+
+} // namespace
