@@ -112,6 +112,9 @@ struct Settings {
     // Run state, not kept in the options file.
     bool firstRun = true;       // no options file read, or one older than version 6000
     bool scriptRunning = false; // set while a script runs (no undo entries then)
+    // Negative dialog: the channels last inverted (ChannelMask), kept until
+    // the program ends, not in the options file.
+    int32_t negativeChannelMask = 7;
 };
 
 // The process-wide settings. Tests reset them with ResetProcessSettings().

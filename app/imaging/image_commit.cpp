@@ -1,0 +1,239 @@
+#include "imaging/image_commit.h"
+
+#include "document/document.h"
+#include "document/document_events.h"
+#include "document/undo_stack.h"
+#include "imaging/display_image.h"
+#include "measure/object_operations.h"
+
+#include <utility>
+
+namespace {
+
+WaitCursorHooks waitCursorHooks;
+
+bool SameSize(const QImage& a, const QImage& b) {
+    return a.width() == b.width() && a.height() == b.height();
+}
+
+// The display images may share the image's pixels (brightness 0, contrast 1);
+// writing into the image would then first copy all of them. They are rebuilt
+// after every change anyway.
+void DropDisplayImages(Document& document) {
+    document.displayImage = QImage();
+    document.compositeImage = QImage();
+}
+
+void AdjustView(ViewAdjustment adjustment) {
+    Document& document = TheDocument();
+    switch (adjustment) {
+    case ViewAdjustment::Keep:
+        return;
+    case ViewAdjustment::Reset:
+        document.brightness = 0.0f;
+        document.contrast = 1.0f;
+        break;
+    case ViewAdjustment::NegateBrightness:
+        document.brightness = -document.brightness;
+        break;
+    }
+    NotifyDocumentObservers(&DocumentObserver::documentChanged);
+}
+
+} // namespace
+
+void SetWaitCursorHooks(WaitCursorHooks hooks) {
+    waitCursorHooks = std::move(hooks);
+}
+
+WaitCursor::WaitCursor() {
+    if (waitCursorHooks.show)
+        waitCursorHooks.show();
+}
+
+WaitCursor::~WaitCursor() {
+    if (waitCursorHooks.restore)
+        waitCursorHooks.restore();
+}
+
+void FinishImageChange() {
+    RefreshDisplayImage();
+    TheDocument().modified = true;
+    RecomputeAll(true);
+}
+
+bool CommitInPlace(const std::function<void(const PixelView& pixels)>& change,
+                   ViewAdjustment view) {
+    Document& document = TheDocument();
+    if (!document.hasImage())
+        return false;
+    WaitCursor wait;
+    RecordUndo(UndoKind::ImageChange);
+    DropDisplayImages(document);
+    if (std::optional<PixelView> pixels = LockPixels(document.image, PixelAccess::ReadWrite))
+        change(*pixels);
+    AdjustView(view);
+    FinishImageChange();
+    return true;
+}
+
+bool CommitReplacement(const std::function<QImage(const QImage& image)>& compute,
+                       ViewAdjustment view) {
+    Document& document = TheDocument();
+    if (!document.hasImage())
+        return false;
+    WaitCursor wait;
+    RecordUndo(UndoKind::ImageChange);
+    QImage result = compute(document.image);
+    if (!result.isNull() && SameSize(result, document.image))
+        document.image = std::move(result);
+    AdjustView(view);
+    FinishImageChange();
+    return true;
+}
+
+// --- Computed commit ----------------------------------------------------------
+
+ComputedCommit::~ComputedCommit() {
+    cancel();
+}
+
+bool ComputedCommit::begin() {
+    cancel();
+    const Document& document = TheDocument();
+    if (!document.hasImage())
+        return false;
+    workingCopy_ = CopyImage(document.image);
+    active_ = !workingCopy_.isNull();
+    return active_;
+}
+
+void ComputedCommit::computeIntoImage(const Compute& compute) {
+    Document& document = TheDocument();
+    if (!SameSize(workingCopy_, document.image))
+        return;
+    DropDisplayImages(document);
+    const std::optional<ConstPixelView> source = ReadPixels(workingCopy_);
+    const std::optional<PixelView> destination = LockPixels(document.image, PixelAccess::Write);
+    if (source && destination)
+        compute(*source, *destination);
+}
+
+void ComputedCommit::preview(const Compute& compute) {
+    if (!active_)
+        return;
+    WaitCursor wait;
+    computeIntoImage(compute);
+    RefreshDisplayImage();
+}
+
+void ComputedCommit::accept(const Compute& compute) {
+    if (!active_)
+        return;
+    WaitCursor wait;
+    Document& document = TheDocument();
+    // The entry must hold the image from before the dialog, which only the
+    // working copy still has.
+    QImage current = std::move(document.image);
+    document.image = workingCopy_;
+    RecordUndo(UndoKind::ImageChange);
+    document.image = std::move(current);
+    document.modified = true;
+    if (compute)
+        computeIntoImage(compute);
+    workingCopy_ = QImage();
+    active_ = false;
+    FinishImageChange();
+}
+
+void ComputedCommit::cancel() {
+    if (!active_)
+        return;
+    TheDocument().image = std::move(workingCopy_);
+    workingCopy_ = QImage();
+    active_ = false;
+    RefreshDisplayImage();
+}
+
+// --- Displayed commit ---------------------------------------------------------
+
+DisplayedCommit::~DisplayedCommit() {
+    cancel();
+}
+
+bool DisplayedCommit::begin() {
+    cancel();
+    const Document& document = TheDocument();
+    if (!document.hasImage())
+        return false;
+    workingCopy_ = CopyImage(document.image);
+    active_ = !workingCopy_.isNull();
+    return active_;
+}
+
+bool DisplayedCommit::preview(const Compute& compute) {
+    if (!active_)
+        return false;
+    WaitCursor wait;
+    QImage result = compute(workingCopy_);
+    if (result.isNull() || !SameSize(result, workingCopy_))
+        return false;
+    TheDocument().image = std::move(result);
+    RefreshDisplayImage();
+    return true;
+}
+
+void DisplayedCommit::accept() {
+    if (!active_)
+        return;
+    WaitCursor wait;
+    Document& document = TheDocument();
+    QImage preview = std::move(document.image);
+    document.image = std::move(workingCopy_);
+    workingCopy_ = QImage();
+    active_ = false;
+    RecordUndo(UndoKind::ImageChange);
+
+    // What the view shows becomes the image, and the view adjustments go back
+    // to neutral, so the screen does not change at the moment of OK.
+    QImage shown = DisplayImageOf(preview, document.brightness, document.contrast);
+    if (shown.isNull()) {
+        // No memory for the adjusted copy: keep the preview and the
+        // adjustments, which show the same.
+        document.image = std::move(preview);
+    } else {
+        document.image = std::move(shown);
+        document.brightness = 0.0f;
+        document.contrast = 1.0f;
+    }
+    RefreshDisplayImage();
+    document.modified = true;
+    NotifyDocumentObservers(&DocumentObserver::documentChanged);
+    RecomputeAll(true);
+}
+
+void DisplayedCommit::cancel() {
+    if (!active_)
+        return;
+    TheDocument().image = std::move(workingCopy_);
+    workingCopy_ = QImage();
+    active_ = false;
+    RefreshDisplayImage();
+}
+
+void DisplayedCommit::reset() {
+    if (!active_)
+        return;
+    // The image never gets written into in this style (every preview is a
+    // new image), so sharing the pixels is as good as a fresh copy.
+    TheDocument().image = workingCopy_;
+    RefreshDisplayImage();
+}
+
+bool CommitDisplayedAtOnce(const DisplayedCommit::Compute& compute) {
+    DisplayedCommit commit;
+    if (!commit.begin() || !commit.preview(compute))
+        return false;
+    commit.accept();
+    return true;
+}

@@ -1,0 +1,143 @@
+// How the result of an image command reaches the document, the undo stack and
+// the view. Three styles:
+//
+// - Direct (commands without a dialog): record the undo entry, change the
+//   image in place or replace it, rebuild the display, set `modified`.
+// - Computed (previewing dialogs whose result is the computed image): a
+//   working copy is taken when the dialog opens; every preview computes from
+//   it into the image; OK records the unchanged image for undo and computes
+//   once more unless the image already holds that result; Cancel puts the
+//   working copy back.
+// - Displayed (previewing dialogs whose result is what the view shows): every
+//   preview replaces the image by a new one computed from the working copy;
+//   OK records the unchanged image for undo and takes over the display image,
+//   that is the last preview with the view's brightness and contrast applied,
+//   and resets brightness and contrast, so the screen does not change at the
+//   moment of OK; Cancel puts the working copy back.
+//
+// The algorithms themselves are functions of their pixels and parameters;
+// only these commits touch the document. While a script runs no undo entries
+// are recorded (RecordUndo skips them). Every commit ends by recomputing the
+// objects, whose intensities come from the display image.
+#pragma once
+
+#include "imaging/pixel_access.h"
+
+#include <QImage>
+
+#include <functional>
+
+// Shows the wait cursor for the life of a command. The GUI installs the two
+// callbacks; without them nothing is shown.
+struct WaitCursorHooks {
+    std::function<void()> show;
+    std::function<void()> restore;
+};
+void SetWaitCursorHooks(WaitCursorHooks hooks);
+
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// After the image changed: rebuild the display image, set `modified`,
+// recompute every object and refresh the statistics.
+void FinishImageChange();
+
+// What a direct commit does to the view's brightness and contrast (kept in
+// the undo entry either way). A change tells the main window
+// (documentChanged), which shows them in its controls.
+enum class ViewAdjustment {
+    Keep,
+    Reset,            // brightness 0, contrast 1
+    NegateBrightness, // an inverted image keeps its look with -brightness
+};
+
+// Direct commit, changing the image in place: records an ImageChange entry,
+// runs `change` on the image's pixels, applies `view`, then
+// FinishImageChange. False, with nothing done, when there is no image.
+bool CommitInPlace(const std::function<void(const PixelView& pixels)>& change,
+                   ViewAdjustment view = ViewAdjustment::Keep);
+
+// Direct commit replacing the image by a new one of the same size computed
+// from it. A null result (memory) leaves the image as it was, with the undo
+// entry recorded. False when there is no image.
+bool CommitReplacement(const std::function<QImage(const QImage& image)>& compute,
+                       ViewAdjustment view = ViewAdjustment::Keep);
+
+// Commit style of the neighbourhood filters and the edge detector. The object
+// lives as long as the dialog; destroying it without OK cancels.
+class ComputedCommit {
+public:
+    // Computes from the working copy (source) into the image (destination);
+    // both have the image's size.
+    using Compute = std::function<void(const ConstPixelView& source, const PixelView& destination)>;
+
+    ComputedCommit() = default;
+    ~ComputedCommit();
+    ComputedCommit(const ComputedCommit&) = delete;
+    ComputedCommit& operator=(const ComputedCommit&) = delete;
+
+    // Takes the working copy. False without an image or without the memory
+    // for the copy; the dialog should then not open.
+    bool begin();
+    bool active() const { return active_; }
+    const QImage& workingCopy() const { return workingCopy_; }
+
+    // Preview: computes into the image and shows it. No undo entry,
+    // `modified` unchanged.
+    void preview(const Compute& compute);
+    // OK: records the unchanged image for undo, sets `modified`, computes
+    // (skipped when `compute` is empty: the image already holds the result of
+    // the same parameters), then shows the result and recomputes the objects.
+    void accept(const Compute& compute);
+    // Cancel: the working copy becomes the image again, bit for bit.
+    void cancel();
+
+private:
+    void computeIntoImage(const Compute& compute);
+
+    QImage workingCopy_;
+    bool active_ = false;
+};
+
+// Commit style of Stretch Histogram, Adjust Colors, Selective Color
+// Brightness and Convert to Color. Destroying it without OK cancels.
+class DisplayedCommit {
+public:
+    // A new image computed from the working copy; null means "no result"
+    // and leaves the image as it is.
+    using Compute = std::function<QImage(const QImage& workingCopy)>;
+
+    DisplayedCommit() = default;
+    ~DisplayedCommit();
+    DisplayedCommit(const DisplayedCommit&) = delete;
+    DisplayedCommit& operator=(const DisplayedCommit&) = delete;
+
+    bool begin();
+    bool active() const { return active_; }
+    const QImage& workingCopy() const { return workingCopy_; }
+
+    // A control changed: the image becomes compute(working copy). False when
+    // there was no result.
+    bool preview(const Compute& compute);
+    // OK: the image before the dialog goes to undo; the image becomes the
+    // display image of the last preview; brightness 0 and contrast 1.
+    void accept();
+    // Cancel: the working copy becomes the image again.
+    void cancel();
+    // Reset button: the image as it was when the dialog opened, and a fresh
+    // working copy of it.
+    void reset();
+
+private:
+    QImage workingCopy_;
+    bool active_ = false;
+};
+
+// Displayed commit without a dialog, for the script forms: begin, one
+// preview, OK. False when there is no image or no result.
+bool CommitDisplayedAtOnce(const DisplayedCommit::Compute& compute);
