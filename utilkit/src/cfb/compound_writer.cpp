@@ -15,12 +15,23 @@ namespace {
 
 constexpr uint64_t kMiniSectorSize = uint64_t{1} << kMiniSectorShift;
 
+// What the writer decides about a directory entry; the rest comes from its
+// node.
+struct EntryLinks {
+    uint32_t leftSibling = kNoStream;
+    uint32_t rightSibling = kNoStream;
+    uint32_t child = kNoStream;
+    uint32_t startSector = 0;
+    uint64_t size = 0;
+    Color color = Color::Black;
+};
+
 // Gives the sibling entries [first, first + count) of one storage their
 // left and right links and colours, as a tree balanced by splitting at the
 // middle. Returns the id of the tree's root.
 class SiblingTree {
 public:
-    explicit SiblingTree(std::vector<DirectoryEntry>& entries) : entries_(entries) {}
+    explicit SiblingTree(std::vector<EntryLinks>& entries) : entries_(entries) {}
 
     uint32_t Build(uint32_t first, uint32_t count) {
         if (count == 0)
@@ -54,7 +65,7 @@ private:
         return middle;
     }
 
-    std::vector<DirectoryEntry>& entries_;
+    std::vector<EntryLinks>& entries_;
     std::vector<unsigned> depths_;
     uint32_t first_ = 0;
 };
@@ -149,14 +160,6 @@ private:
         entries_.emplace_back();
         for (size_t i = 0; i < nodes_.size(); ++i) {
             Node* node = nodes_[i];
-            DirectoryEntry& entry = entries_[i];
-            entry.type = node->type;
-            entry.classId = node->classId;
-            entry.stateBits = node->stateBits;
-            if (node->type != EntryType::Root) {
-                entry.creationTime = node->creationTime;
-                entry.modifiedTime = node->modifiedTime;
-            }
             if (!node->IsStorage())
                 continue;
             const auto first = static_cast<uint32_t>(nodes_.size());
@@ -165,7 +168,6 @@ private:
                 entries_.emplace_back();
             }
             const auto count = static_cast<uint32_t>(nodes_.size() - first);
-            // entries_ may have moved; index again.
             entries_[i].child = SiblingTree(entries_).Build(first, count);
         }
         entries_[0].color = Color::Black;
@@ -360,13 +362,31 @@ private:
         const uint64_t perSector = sectorSize_ / 4;
 
         std::vector<uint8_t> directory(ExtentSectorCount(layout_.directory) << shift_);
-        DirectoryEntry unused;
-        unused.color = Color::Red; // an unused entry is all zeros but for its links
-        for (size_t i = 0; i < directory.size() / kDirectoryEntrySize; ++i)
-            EncodeDirectoryEntry(i < entries_.size() ? entries_[i] : unused,
-                                 i < entries_.size() ? std::u16string_view(nodes_[i]->name)
-                                                     : std::u16string_view(),
-                                 directory.data() + i * kDirectoryEntrySize);
+        for (size_t i = 0; i < directory.size() / kDirectoryEntrySize; ++i) {
+            uint8_t* out = directory.data() + i * kDirectoryEntrySize;
+            DirectoryEntry entry;
+            if (i >= entries_.size()) {
+                entry.color = Color::Red; // an unused entry is all zeros but for its links
+                EncodeDirectoryEntry(entry, {}, out);
+                continue;
+            }
+            const Node& node = *nodes_[i];
+            const EntryLinks& links = entries_[i];
+            entry.type = node.type;
+            entry.color = links.color;
+            entry.leftSibling = links.leftSibling;
+            entry.rightSibling = links.rightSibling;
+            entry.child = links.child;
+            entry.classId = node.classId;
+            entry.stateBits = node.stateBits;
+            if (node.type != EntryType::Root) {
+                entry.creationTime = node.creationTime;
+                entry.modifiedTime = node.modifiedTime;
+            }
+            entry.startSector = links.startSector;
+            entry.size = links.size;
+            EncodeDirectoryEntry(entry, node.name, out);
+        }
         WriteSectors(layout_.directory, std::move(directory));
 
         std::vector<uint32_t> miniFat(ExtentSectorCount(layout_.miniFat) * perSector, kFreeSector);
@@ -425,7 +445,7 @@ private:
     std::vector<std::vector<uint8_t>> tables_;
     std::vector<std::vector<uint32_t>> wordTables_;
     std::vector<Node*> nodes_;
-    std::vector<DirectoryEntry> entries_;
+    std::vector<EntryLinks> entries_; // by directory id, as nodes_
     LayoutRequest request_;
     std::vector<size_t> regular_; // directory ids of streams outside the mini stream
     std::vector<size_t> mini_;    // and of those inside, with their first mini sector
