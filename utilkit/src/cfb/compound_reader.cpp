@@ -354,33 +354,47 @@ private:
         seen[0] = true;
         // Pending sibling-tree nodes with the storage they belong to; an
         // explicit stack, since a hostile file can nest as deep as it likes.
-        std::vector<std::pair<Node*, uint32_t>> pending;
+        // Each tree is walked in order (left subtree, node, right subtree),
+        // so the siblings of a well-formed file arrive sorted and need no
+        // sort when the file is saved again.
+        struct Pending {
+            Node* storage;
+            uint32_t id;
+            bool leftDone;
+        };
+        std::vector<Pending> pending;
         if (root_.child != kNoStream)
-            pending.emplace_back(root, root_.child);
+            pending.push_back({root, root_.child, false});
         while (!pending.empty()) {
-            auto [storage, id] = pending.back();
+            const Pending current = pending.back();
             pending.pop_back();
-            if (id >= entryCount_ || seen[id])
-                Corrupt();
-            seen[id] = true;
-            const DirectoryEntry entry = Entry(id);
+            if (!current.leftDone) {
+                if (current.id >= entryCount_ || seen[current.id])
+                    Corrupt();
+                seen[current.id] = true;
+                pending.push_back({current.storage, current.id, true});
+                const uint32_t left =
+                    Load32(directory_.data() + uint64_t{current.id} * kDirectoryEntrySize + 68);
+                if (left != kNoStream)
+                    pending.push_back({current.storage, left, false});
+                continue;
+            }
+            const DirectoryEntry entry = Entry(current.id);
             if (entry.type != EntryType::Storage && entry.type != EntryType::Stream)
                 Corrupt();
-            Node* node = model.Add(storage, entry.type, entry.name);
+            Node* node = model.Add(current.storage, entry.type, entry.name);
             if (!node) // two siblings of one name
                 Corrupt();
             node->classId = entry.classId;
             node->stateBits = entry.stateBits;
             node->creationTime = entry.creationTime;
             node->modifiedTime = entry.modifiedTime;
+            if (entry.rightSibling != kNoStream)
+                pending.push_back({current.storage, entry.rightSibling, false});
             if (entry.type == EntryType::Stream)
                 LoadStream(*node, entry);
             else if (entry.child != kNoStream)
-                pending.emplace_back(node, entry.child);
-            if (entry.leftSibling != kNoStream)
-                pending.emplace_back(storage, entry.leftSibling);
-            if (entry.rightSibling != kNoStream)
-                pending.emplace_back(storage, entry.rightSibling);
+                pending.push_back({node, entry.child, false});
         }
     }
 
