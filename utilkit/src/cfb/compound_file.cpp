@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -311,6 +312,12 @@ int32_t CompoundFile::Commit(Usage usage) {
             WriteCompoundFile(*model_, fd_, replacement->Descriptor(), staging_.End(), keepUsing);
         if (outcome.error != 0)
             return SaveError(outcome.error);
+        // Everything that can fail comes before the rename: after it, the
+        // model must follow the new file.
+        MiniStream miniStream;
+        if (keepUsing)
+            miniStream.Reset(std::move(outcome.miniStream), outcome.miniStreamSize,
+                             outcome.fileSize);
         // The new file is locked before its name appears, so no other opener
         // can slip in between the rename and our next use of it.
         if (!TryLockExclusive(replacement->Descriptor()) || !replacement->Complete())
@@ -324,8 +331,8 @@ int32_t CompoundFile::Commit(Usage usage) {
             placement.stream->buffer.Clear();
             placement.stream->inMemory = false;
         }
-        model_->GetMiniStream().Reset(std::move(outcome.miniStream), outcome.miniStreamSize,
-                                      outcome.fileSize);
+        static_assert(std::is_nothrow_move_assignable_v<MiniStream>);
+        model_->GetMiniStream() = std::move(miniStream);
         dirty_ = false;
         return 0;
     } catch (const std::bad_alloc&) {
