@@ -4,6 +4,7 @@
 #include "document/document.h"
 #include "document/file_types.h"
 #include "document/image_messages.h"
+#include "imaging/image_commands.h"
 #include "shell/settings.h"
 #include "utilkit/utilkit.h"
 
@@ -108,8 +109,14 @@ QString TemporaryBitmapPath() {
 
 } // namespace
 
+ImportHooks DefaultImportHooks() {
+    ImportHooks hooks;
+    hooks.contrastAutoFix = [] { ContrastAutoFix(); };
+    return hooks;
+}
+
 ImportHooks& TheImportHooks() {
-    static ImportHooks hooks;
+    static ImportHooks hooks = DefaultImportHooks();
     return hooks;
 }
 

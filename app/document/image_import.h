@@ -36,6 +36,9 @@ struct ImportHooks {
     std::function<void()> contrastAutoFix;
 };
 ImportHooks& TheImportHooks();
+// The program's own steps: no barcode scanner yet, ContrastAutoFix for the
+// contrast. TheImportHooks() starts with these.
+ImportHooks DefaultImportHooks();
 
 // Open (no path, replace off), Replace Image (no path, replace on), a recent
 // file or the command line (path, off), copied files from the clipboard

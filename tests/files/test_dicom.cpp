@@ -220,6 +220,23 @@ TEST_F(DicomImportTest, FailuresShowTheLibrarysTextOrTheFixedOne) {
               QStringList{QStringLiteral("File %1\ndoes not contain image data.").arg(unknown)});
 }
 
+// GDCM aborts on an assertion for this file; the decoding process takes
+// the crash and the program shows a text.
+TEST_F(DicomImportTest, DecoderCrashBecomesAMessage) {
+    EXPECT_FALSE(OpenFileIntoDocument(Sample("rtdose_1frame.dcm"), false));
+    EXPECT_EQ(messages, QStringList{"The file is damaged and cannot be read."});
+    EXPECT_FALSE(TheDocument().hasImage());
+}
+
+TEST_F(DicomImportTest, TheProgramsContrastFixStretchesUnwindowedImages) {
+    ASSERT_TRUE(OpenFileIntoDocument(Sample("CT_small.dcm"), false));
+    const QImage spread = TheDocument().image;
+    TheImportHooks() = DefaultImportHooks();
+    ASSERT_TRUE(OpenFileIntoDocument(Sample("CT_small.dcm"), false));
+    EXPECT_NE(TheDocument().image, spread);
+    EXPECT_EQ(TheDocument().image.size(), spread.size());
+}
+
 TEST_F(DicomImportTest, DicomWithoutAKnownExtensionOpensSilently) {
     const QString path = PathOf("scan.img");
     ASSERT_TRUE(QFile::copy(Sample("MR_small.dcm"), path));

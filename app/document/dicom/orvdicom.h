@@ -17,7 +17,9 @@ inline constexpr int DicomErrorCapacity = 255;
 
 extern "C" {
 
-// Decodes `dicomPath` and writes a bottom-up 24-bit BMP to `bitmapPath`.
+// Decodes `dicomPath` and writes a bottom-up 24-bit BMP to `bitmapPath`; the
+// decoding runs in a child process, so a decoder crash on a damaged file is
+// an error, not the end of the program.
 // `contrast` receives the window width applied to grey images (> 0), 0 when
 // the grey levels were only spread over their own range and the program
 // should stretch them itself, and 1 for colour images, which are written as
