@@ -28,6 +28,29 @@ void BlurEdges(const uint8_t* in, uint8_t* out, int length, std::ptrdiff_t sampl
     out[position * sampleStep] = static_cast<uint8_t>(used > 0 ? sum / used : sum);
 }
 
+constexpr int Block = 16; // inner loops of a constant 16 vectorise at -O2
+
+// acc[x] += weight * (a[x] + b[x]) over count positions.
+void AddWeightedPair(int* __restrict acc, const uint8_t* __restrict a, const uint8_t* __restrict b,
+                     int weight, int count) {
+    int x = 0;
+    for (; x + Block <= count; x += Block)
+        for (int k = 0; k < Block; ++k)
+            acc[x + k] += weight * (a[x + k] + b[x + k]);
+    for (; x < count; ++x)
+        acc[x] += weight * (a[x] + b[x]);
+}
+
+// acc[x] += weight * a[x].
+void AddWeighted(int* __restrict acc, const uint8_t* __restrict a, int weight, int count) {
+    int x = 0;
+    for (; x + Block <= count; x += Block)
+        for (int k = 0; k < Block; ++k)
+            acc[x + k] += weight * a[x + k];
+    for (; x < count; ++x)
+        acc[x] += weight * a[x];
+}
+
 // Row pass: reads `source`, writes `target` (both width x height).
 void BlurRows(const GreyBuffer& source, GreyBuffer& target, const GaussianKernel& kernel) {
     const int width = source.width;
@@ -39,18 +62,18 @@ void BlurRows(const GreyBuffer& source, GreyBuffer& target, const GaussianKernel
         uint8_t* out = target.row(y);
         const int begin = std::min(half, width);
         const int end = std::max(begin, width - half); // interior: begin <= x < end
-        // Interior: the whole window lies inside; the weights are symmetric.
-        // The loop over the positions is innermost so that it vectorises.
-        int* acc = sums.data();
-        for (int x = begin; x < end; ++x)
-            acc[x] = w[0] * in[x];
-        for (int i = 1; i <= half; ++i) {
-            const int weight = w[i];
-            for (int x = begin; x < end; ++x)
-                acc[x] += weight * (in[x - i] + in[x + i]);
+        // Interior: the whole window lies inside; the weights are symmetric,
+        // so each pair of samples at distance i shares one multiplication.
+        int* acc = sums.data() + begin;
+        const int count = end - begin;
+        if (count > 0) {
+            for (int x = 0; x < count; ++x)
+                acc[x] = w[0] * in[begin + x];
+            for (int i = 1; i <= half; ++i)
+                AddWeightedPair(acc, in + begin - i, in + begin + i, w[i], count);
+            for (int x = 0; x < count; ++x)
+                out[begin + x] = static_cast<uint8_t>(acc[x] / kernel.sum);
         }
-        for (int x = begin; x < end; ++x)
-            out[x] = static_cast<uint8_t>(acc[x] / kernel.sum);
         for (int x = 0; x < begin; ++x)
             BlurEdges(in, out, width, 1, kernel, x);
         for (int x = end; x < width; ++x)
@@ -73,9 +96,7 @@ void BlurColumns(const GreyBuffer& source, GreyBuffer& target, const GaussianKer
         int used = 0;
         for (int row = first; row <= last; ++row) {
             const int weight = kernel.weights[row - y + half];
-            const uint8_t* in = source.row(row);
-            for (int x = 0; x < width; ++x)
-                acc[x] += weight * in[x];
+            AddWeighted(acc, source.row(row), weight, width);
             used += weight;
         }
         uint8_t* out = target.row(y);

@@ -8,25 +8,40 @@ enum class Hull { Raise, Lower };
 
 // One pass over the interior: `in` and `out` point at pixel (0, 0) of framed
 // buffers of the same stride; `offset` is the neighbour at +s. The updates
-// are written without branches so that the compiler can vectorise the rows.
+// are branch-free byte arithmetic (v - p is only taken where v > p), and the
+// rows run in blocks of 16 so that the compiler vectorises them at -O2.
+template <Hull hull, bool second> inline uint8_t HullUpdate(uint8_t v, uint8_t p, uint8_t m) {
+    if constexpr (hull == Hull::Raise) {
+        if constexpr (second)
+            return static_cast<uint8_t>(v + ((p > v) & (m >= v)));
+        else
+            return static_cast<uint8_t>(v + (p > v));
+    } else {
+        if constexpr (second) // p < v and m <= v - 2
+            return static_cast<uint8_t>(v - ((p < v) & (v > m) & (uint8_t(v - m) >= 2)));
+        else // p <= v - 2
+            return static_cast<uint8_t>(v - ((v > p) & (uint8_t(v - p) >= 2)));
+    }
+}
+
+// One row; restrict on the parameters is what lets the compiler vectorise.
+template <Hull hull, bool second>
+void HullRow(const uint8_t* __restrict c, uint8_t* __restrict o, int width, std::ptrdiff_t offset) {
+    constexpr int Block = 16;
+    int x = 0;
+    for (; x + Block <= width; x += Block)
+        for (int k = 0; k < Block; ++k)
+            o[x + k] = HullUpdate<hull, second>(c[x + k], c[x + k + offset], c[x + k - offset]);
+    for (; x < width; ++x)
+        o[x] = HullUpdate<hull, second>(c[x], c[x + offset], c[x - offset]);
+}
+
 template <Hull hull, bool second>
 void HullPass(const uint8_t* in, uint8_t* out, int width, int height, int stride,
               std::ptrdiff_t offset) {
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* c = in + static_cast<std::ptrdiff_t>(y) * stride;
-        uint8_t* o = out + static_cast<std::ptrdiff_t>(y) * stride;
-        for (int x = 0; x < width; ++x) {
-            const int v = c[x];
-            const int p = c[x + offset];
-            const int m = c[x - offset];
-            int change;
-            if constexpr (hull == Hull::Raise)
-                change = second ? int(p > v) & int(m >= v) : int(p > v);
-            else
-                change = second ? int(p < v) & int(m <= v - 2) : int(p <= v - 2);
-            o[x] = static_cast<uint8_t>(hull == Hull::Raise ? v + change : v - change);
-        }
-    }
+    for (int y = 0; y < height; ++y)
+        HullRow<hull, second>(in + static_cast<std::ptrdiff_t>(y) * stride,
+                              out + static_cast<std::ptrdiff_t>(y) * stride, width, offset);
 }
 
 template <Hull hull>
