@@ -183,18 +183,22 @@ Node* CompoundFile::CreateElement(Node* storage, std::u16string_view name, Entry
         *error = STG_E_INVALIDNAME;
         return nullptr;
     }
-    if (Node* existing = model_->Find(storage, name)) {
+    Node* node = model_->Add(storage, type, name);
+    if (!node) {
+        // The element of that name is replaced, unless it or anything in it
+        // is open.
+        Node* existing = model_->Find(storage, name);
         if (model_->HasOpenElement(existing)) {
             *error = STG_E_ACCESSDENIED;
             return nullptr;
         }
-        model_->ForEachIn(existing, [](Node& node) {
-            if (node.inMemory)
-                node.buffer.Discard();
+        model_->ForEachIn(existing, [](Node& child) {
+            if (child.inMemory)
+                child.buffer.Discard();
         });
         model_->Remove(existing);
+        node = model_->Add(storage, type, name);
     }
-    Node* node = model_->Add(storage, type, name);
     node->inMemory = type == EntryType::Stream;
     node->buffer = StreamBuffer(&staging_, &model_->Blocks());
     node->open = true;
