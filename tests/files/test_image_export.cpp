@@ -126,6 +126,39 @@ TEST_F(ImageExportTest, GifOfAFewColoursIsExact) {
     EXPECT_EQ(MaxChannelDifference(decoded, FewColours(40, 30)), 0);
 }
 
+int ChangedPixels(const QImage& a, const QImage& b) {
+    const QImage ra = a.convertToFormat(QImage::Format_RGB32);
+    const QImage rb = b.convertToFormat(QImage::Format_RGB32);
+    int changed = 0;
+    for (int y = 0; y < ra.height(); ++y)
+        for (int x = 0; x < ra.width(); ++x)
+            changed += ra.pixel(x, y) != rb.pixel(x, y);
+    return changed;
+}
+
+TEST_F(ImageExportTest, FlatteningDrawsTheObjectsOntoTheDisplayedImage) {
+    QImage black(80, 60, QImage::Format_BGR888);
+    black.fill(Qt::black);
+    SetImageFromBitmap(black);
+    EXPECT_EQ(ChangedPixels(FlattenedImage(100), black), 0); // no objects
+
+    MeasureObject line = CreateObject(0);
+    line.toolType = tool::Length;
+    line.points = {QPointF(10, 30), QPointF(70, 30)};
+    TheDocument().objects.push_front(line);
+    const int normal = ChangedPixels(FlattenedImage(100), black);
+    EXPECT_GT(normal, 50);                                        // at least the 60-pixel line
+    EXPECT_EQ(ChangedPixels(FlattenedImage(0), black), normal);   // 0 counts as 100
+    EXPECT_GT(ChangedPixels(FlattenedImage(300), black), normal); // lines twice as wide
+
+    // The brightness and contrast the view shows are part of the export.
+    QImage grey(80, 60, QImage::Format_BGR888);
+    grey.fill(QColor(128, 128, 128));
+    TheDocument().displayImage = grey;
+    const QImage flattened = FlattenedImage(100);
+    EXPECT_EQ(QColor(flattened.pixel(2, 2)), QColor(128, 128, 128));
+}
+
 class SaveAsTest : public ImageExportTest {
 protected:
     SaveAsCallbacks Callbacks() {
@@ -176,7 +209,8 @@ TEST_F(SaveAsTest, ObjectsAskBeforeFlatteningAndCancelAsksForAnotherFile) {
     EXPECT_EQ(shownPercents, (QList<int>{150, 150}));
     EXPECT_EQ(TheSettings().enlargeTextPercent, 300);
     EXPECT_FALSE(QFile::exists(first));
-    EXPECT_TRUE(QFile::exists(second));
+    ASSERT_TRUE(QFile::exists(second));
+    EXPECT_GT(ChangedPixels(QImage(second), TheDocument().image), 0); // the object is in it
     EXPECT_EQ(TheDocument().fileName, second);
 
     // Cancel on the question and then on the dialog: nothing is saved.
