@@ -6,6 +6,7 @@
 #include "imaging/display_image.h"
 #include "measure/object_operations.h"
 
+#include <new>
 #include <utility>
 
 namespace {
@@ -40,6 +41,18 @@ void AdjustView(ViewAdjustment adjustment) {
     NotifyDocumentObservers(&DocumentObserver::documentChanged);
 }
 
+// Runs an operation that may run out of memory for its working buffers. The
+// operations allocate everything before they write, so a failure leaves the
+// pixels as they were. False when memory ran out.
+template <typename Operation> bool Guarded(Operation&& operation) {
+    try {
+        operation();
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 } // namespace
 
 void SetWaitCursorHooks(WaitCursorHooks hooks) {
@@ -70,11 +83,13 @@ bool CommitInPlace(const std::function<void(const PixelView& pixels)>& change,
     WaitCursor wait;
     RecordUndo(UndoKind::ImageChange);
     DropDisplayImages(document);
+    bool changed = false;
     if (std::optional<PixelView> pixels = LockPixels(document.image, PixelAccess::ReadWrite))
-        change(*pixels);
-    AdjustView(view);
+        changed = Guarded([&] { change(*pixels); });
+    if (changed)
+        AdjustView(view);
     FinishImageChange();
-    return true;
+    return changed;
 }
 
 bool CommitReplacement(const std::function<QImage(const QImage& image)>& compute,
@@ -84,12 +99,15 @@ bool CommitReplacement(const std::function<QImage(const QImage& image)>& compute
         return false;
     WaitCursor wait;
     RecordUndo(UndoKind::ImageChange);
-    QImage result = compute(document.image);
-    if (!result.isNull() && SameSize(result, document.image))
+    QImage result;
+    Guarded([&] { result = compute(document.image); });
+    const bool changed = !result.isNull() && SameSize(result, document.image);
+    if (changed) {
         document.image = std::move(result);
-    AdjustView(view);
+        AdjustView(view);
+    }
     FinishImageChange();
-    return true;
+    return changed;
 }
 
 // --- Computed commit ----------------------------------------------------------
@@ -116,7 +134,7 @@ void ComputedCommit::computeIntoImage(const Compute& compute) {
     const std::optional<ConstPixelView> source = ReadPixels(workingCopy_);
     const std::optional<PixelView> destination = LockPixels(document.image, PixelAccess::Write);
     if (source && destination)
-        compute(*source, *destination);
+        Guarded([&] { compute(*source, *destination); });
 }
 
 void ComputedCommit::preview(const Compute& compute) {
@@ -175,7 +193,8 @@ bool DisplayedCommit::preview(const Compute& compute) {
     if (!active_)
         return false;
     WaitCursor wait;
-    QImage result = compute(workingCopy_);
+    QImage result;
+    Guarded([&] { result = compute(workingCopy_); });
     if (result.isNull() || !SameSize(result, workingCopy_))
         return false;
     TheDocument().image = std::move(result);

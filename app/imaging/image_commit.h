@@ -58,13 +58,17 @@ enum class ViewAdjustment {
 
 // Direct commit, changing the image in place: records an ImageChange entry,
 // runs `change` on the image's pixels, applies `view`, then
-// FinishImageChange. False, with nothing done, when there is no image.
+// FinishImageChange. False, with nothing done, when there is no image; also
+// false when `change` ran out of memory (std::bad_alloc) for its working
+// buffers, which it must allocate before it writes: the image then stays as
+// it was, usable, and the undo entry restores that same image.
 bool CommitInPlace(const std::function<void(const PixelView& pixels)>& change,
                    ViewAdjustment view = ViewAdjustment::Keep);
 
 // Direct commit replacing the image by a new one of the same size computed
-// from it. A null result (memory) leaves the image as it was, with the undo
-// entry recorded. False when there is no image.
+// from it. False when there is no image, or when there is no result (null,
+// another size, or std::bad_alloc): the image then stays as it was, with the
+// undo entry recorded.
 bool CommitReplacement(const std::function<QImage(const QImage& image)>& compute,
                        ViewAdjustment view = ViewAdjustment::Keep);
 
@@ -73,7 +77,8 @@ bool CommitReplacement(const std::function<QImage(const QImage& image)>& compute
 class ComputedCommit {
 public:
     // Computes from the working copy (source) into the image (destination);
-    // both have the image's size.
+    // both have the image's size. A computation that runs out of memory
+    // (std::bad_alloc) must do so before it writes.
     using Compute = std::function<void(const ConstPixelView& source, const PixelView& destination)>;
 
     ComputedCommit() = default;
@@ -108,8 +113,8 @@ private:
 // Brightness and Convert to Color. Destroying it without OK cancels.
 class DisplayedCommit {
 public:
-    // A new image computed from the working copy; null means "no result"
-    // and leaves the image as it is.
+    // A new image computed from the working copy; null (or std::bad_alloc)
+    // means "no result" and leaves the image as it is.
     using Compute = std::function<QImage(const QImage& workingCopy)>;
 
     DisplayedCommit() = default;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
 
 using namespace imaging_test;
@@ -395,6 +396,21 @@ TEST_F(ImageCommandTest, PreviewingDialogsDoNotOpenWithoutAnImage) {
     EXPECT_FALSE(displayed.begin());
     EXPECT_FALSE(computed.begin());
     EXPECT_FALSE(CommitDisplayedAtOnce([](const QImage& source) { return source; }));
+}
+
+TEST_F(ImageCommandTest, AnOperationOutOfMemoryLeavesTheImageUsable) {
+    const QImage image = RandomImage(13, 4, 94);
+    Show(image);
+    EXPECT_FALSE(CommitInPlace([](const PixelView&) { throw std::bad_alloc(); }));
+    EXPECT_FALSE(CommitReplacement([](const QImage&) -> QImage { throw std::bad_alloc(); },
+                                   ViewAdjustment::Reset));
+    EXPECT_TRUE(SamePixels(document().image, image));
+    EXPECT_TRUE(SamePixels(document().displayImage, image));
+    DisplayedCommit commit;
+    ASSERT_TRUE(commit.begin());
+    EXPECT_FALSE(commit.preview([](const QImage&) -> QImage { throw std::bad_alloc(); }));
+    commit.accept();
+    EXPECT_TRUE(SamePixels(document().image, image));
 }
 
 } // namespace
