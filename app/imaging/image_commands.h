@@ -3,7 +3,7 @@
 // (false) when there is no image. The commands without a dialog record an
 // undo entry and change the image at once; the dialogs of Stretch Histogram,
 // Adjust Colors, Selective Color Brightness and Convert to Color run a
-// DisplayedCommit (image_commit.h) over the image operations of
+// CommitDisplayed (image_commit.h) over the image operations of
 // level_operations.h and color_operations.h.
 #pragma once
 

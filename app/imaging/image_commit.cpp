@@ -112,11 +112,11 @@ bool CommitReplacement(const std::function<QImage(const QImage& image)>& compute
 
 // --- Computed commit ----------------------------------------------------------
 
-ComputedCommit::~ComputedCommit() {
+CommitComputed::~CommitComputed() {
     cancel();
 }
 
-bool ComputedCommit::begin() {
+bool CommitComputed::begin() {
     cancel();
     const Document& document = TheDocument();
     if (!document.hasImage())
@@ -126,7 +126,7 @@ bool ComputedCommit::begin() {
     return active_;
 }
 
-void ComputedCommit::computeIntoImage(const Compute& compute) {
+void CommitComputed::computeIntoImage(const Compute& compute) {
     Document& document = TheDocument();
     if (!SameSize(workingCopy_, document.image))
         return;
@@ -137,7 +137,7 @@ void ComputedCommit::computeIntoImage(const Compute& compute) {
         Guarded([&] { compute(*source, *destination); });
 }
 
-void ComputedCommit::preview(const Compute& compute) {
+void CommitComputed::preview(const Compute& compute) {
     if (!active_)
         return;
     WaitCursor wait;
@@ -145,7 +145,7 @@ void ComputedCommit::preview(const Compute& compute) {
     RefreshDisplayImage();
 }
 
-void ComputedCommit::accept(const Compute& compute) {
+void CommitComputed::accept(const Compute& compute) {
     if (!active_)
         return;
     WaitCursor wait;
@@ -164,7 +164,7 @@ void ComputedCommit::accept(const Compute& compute) {
     FinishImageChange();
 }
 
-void ComputedCommit::cancel() {
+void CommitComputed::cancel() {
     if (!active_)
         return;
     TheDocument().image = std::move(workingCopy_);
@@ -175,11 +175,11 @@ void ComputedCommit::cancel() {
 
 // --- Displayed commit ---------------------------------------------------------
 
-DisplayedCommit::~DisplayedCommit() {
+CommitDisplayed::~CommitDisplayed() {
     cancel();
 }
 
-bool DisplayedCommit::begin() {
+bool CommitDisplayed::begin() {
     cancel();
     const Document& document = TheDocument();
     if (!document.hasImage())
@@ -189,7 +189,7 @@ bool DisplayedCommit::begin() {
     return active_;
 }
 
-bool DisplayedCommit::preview(const Compute& compute) {
+bool CommitDisplayed::preview(const Compute& compute) {
     if (!active_)
         return false;
     WaitCursor wait;
@@ -202,7 +202,7 @@ bool DisplayedCommit::preview(const Compute& compute) {
     return true;
 }
 
-void DisplayedCommit::accept() {
+void CommitDisplayed::accept() {
     if (!active_)
         return;
     WaitCursor wait;
@@ -231,7 +231,7 @@ void DisplayedCommit::accept() {
     RecomputeAll(true);
 }
 
-void DisplayedCommit::cancel() {
+void CommitDisplayed::cancel() {
     if (!active_)
         return;
     TheDocument().image = std::move(workingCopy_);
@@ -240,7 +240,7 @@ void DisplayedCommit::cancel() {
     RefreshDisplayImage();
 }
 
-void DisplayedCommit::reset() {
+void CommitDisplayed::reset() {
     if (!active_)
         return;
     // The image never gets written into in this style (every preview is a
@@ -249,8 +249,8 @@ void DisplayedCommit::reset() {
     RefreshDisplayImage();
 }
 
-bool CommitDisplayedAtOnce(const DisplayedCommit::Compute& compute) {
-    DisplayedCommit commit;
+bool CommitDisplayedAtOnce(const CommitDisplayed::Compute& compute) {
+    CommitDisplayed commit;
     if (!commit.begin() || !commit.preview(compute))
         return false;
     commit.accept();

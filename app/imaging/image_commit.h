@@ -74,17 +74,17 @@ bool CommitReplacement(const std::function<QImage(const QImage& image)>& compute
 
 // Commit style of the neighbourhood filters and the edge detector. The object
 // lives as long as the dialog; destroying it without OK cancels.
-class ComputedCommit {
+class CommitComputed {
 public:
     // Computes from the working copy (source) into the image (destination);
     // both have the image's size. A computation that runs out of memory
     // (std::bad_alloc) must do so before it writes.
     using Compute = std::function<void(const ConstPixelView& source, const PixelView& destination)>;
 
-    ComputedCommit() = default;
-    ~ComputedCommit();
-    ComputedCommit(const ComputedCommit&) = delete;
-    ComputedCommit& operator=(const ComputedCommit&) = delete;
+    CommitComputed() = default;
+    ~CommitComputed();
+    CommitComputed(const CommitComputed&) = delete;
+    CommitComputed& operator=(const CommitComputed&) = delete;
 
     // Takes the working copy. False without an image or without the memory
     // for the copy; the dialog should then not open.
@@ -111,16 +111,16 @@ private:
 
 // Commit style of Stretch Histogram, Adjust Colors, Selective Color
 // Brightness and Convert to Color. Destroying it without OK cancels.
-class DisplayedCommit {
+class CommitDisplayed {
 public:
     // A new image computed from the working copy; null (or std::bad_alloc)
     // means "no result" and leaves the image as it is.
     using Compute = std::function<QImage(const QImage& workingCopy)>;
 
-    DisplayedCommit() = default;
-    ~DisplayedCommit();
-    DisplayedCommit(const DisplayedCommit&) = delete;
-    DisplayedCommit& operator=(const DisplayedCommit&) = delete;
+    CommitDisplayed() = default;
+    ~CommitDisplayed();
+    CommitDisplayed(const CommitDisplayed&) = delete;
+    CommitDisplayed& operator=(const CommitDisplayed&) = delete;
 
     bool begin();
     bool active() const { return active_; }
@@ -145,4 +145,4 @@ private:
 
 // Displayed commit without a dialog, for the script forms: begin, one
 // preview, OK. False when there is no image or no result.
-bool CommitDisplayedAtOnce(const DisplayedCommit::Compute& compute);
+bool CommitDisplayedAtOnce(const CommitDisplayed::Compute& compute);

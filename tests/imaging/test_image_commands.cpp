@@ -231,7 +231,7 @@ TEST_F(ImageCommandTest, CancelAfterPreviewsRestoresTheImageBitForBit) {
     const QImage image = RandomImage(13, 9, 87);
     Show(image);
     {
-        DisplayedCommit commit;
+        CommitDisplayed commit;
         ASSERT_TRUE(commit.begin());
         for (int red : {0, 100, 512})
             ASSERT_TRUE(commit.preview(
@@ -249,7 +249,7 @@ TEST_F(ImageCommandTest, ClosingADisplayedDialogWithoutOkCancels) {
     const QImage image = RandomImage(6, 5, 88);
     Show(image);
     {
-        DisplayedCommit commit;
+        CommitDisplayed commit;
         ASSERT_TRUE(commit.begin());
         commit.preview([](const QImage& source) { return ConvertToColor(source, 3, 0); });
     }
@@ -266,7 +266,7 @@ TEST_F(ImageCommandTest, OkTakesWhatTheViewShowsAndNeutralisesTheView) {
     Show(image);
     observer.clear();
 
-    DisplayedCommit commit;
+    CommitDisplayed commit;
     ASSERT_TRUE(commit.begin());
     ASSERT_TRUE(commit.preview(
         [](const QImage& source) { return SelectiveColorBrightness(source, 200, 256, 300); }));
@@ -293,7 +293,7 @@ TEST_F(ImageCommandTest, OkTakesWhatTheViewShowsAndNeutralisesTheView) {
 TEST_F(ImageCommandTest, ResetPutsBackTheOpeningImageAndPreviewsGoOn) {
     const QImage image = RandomImage(7, 7, 90);
     Show(image);
-    DisplayedCommit commit;
+    CommitDisplayed commit;
     ASSERT_TRUE(commit.begin());
     commit.preview([](const QImage& source) { return AdjustColors(source, 0, 0, 0); });
     commit.reset();
@@ -323,14 +323,14 @@ TEST_F(ImageCommandTest, OkRightAfterPreviewRecordsOneEntryWithoutComputingAgain
     const QImage image = RandomImage(13, 5, 91);
     Show(image);
     int computations = 0;
-    const ComputedCommit::Compute invert = [&](const ConstPixelView& source,
+    const CommitComputed::Compute invert = [&](const ConstPixelView& source,
                                                const PixelView& destination) {
         ++computations;
         for (int y = 0; y < source.height; ++y)
             for (int i = 0; i < 3 * source.width; ++i)
                 destination.row(y)[i] = static_cast<uint8_t>(255 - source.row(y)[i]);
     };
-    ComputedCommit commit;
+    CommitComputed commit;
     ASSERT_TRUE(commit.begin());
     commit.preview(invert);
     commit.preview(invert); // from the working copy each time, not cumulative
@@ -354,7 +354,7 @@ TEST_F(ImageCommandTest, OkRightAfterPreviewRecordsOneEntryWithoutComputingAgain
 TEST_F(ImageCommandTest, ComputedOkComputesWhenTheParametersChanged) {
     const QImage image = RandomImage(9, 4, 92);
     Show(image);
-    ComputedCommit commit;
+    CommitComputed commit;
     ASSERT_TRUE(commit.begin());
     commit.preview([](const ConstPixelView& source, const PixelView& destination) {
         for (int y = 0; y < source.height; ++y)
@@ -375,7 +375,7 @@ TEST_F(ImageCommandTest, ComputedCancelAfterPreviewsRestoresTheImage) {
     const QImage image = RandomImage(13, 5, 93);
     Show(image);
     {
-        ComputedCommit commit;
+        CommitComputed commit;
         ASSERT_TRUE(commit.begin());
         commit.preview([](const ConstPixelView& source, const PixelView& destination) {
             for (int y = 0; y < source.height; ++y)
@@ -391,8 +391,8 @@ TEST_F(ImageCommandTest, ComputedCancelAfterPreviewsRestoresTheImage) {
 }
 
 TEST_F(ImageCommandTest, PreviewingDialogsDoNotOpenWithoutAnImage) {
-    DisplayedCommit displayed;
-    ComputedCommit computed;
+    CommitDisplayed displayed;
+    CommitComputed computed;
     EXPECT_FALSE(displayed.begin());
     EXPECT_FALSE(computed.begin());
     EXPECT_FALSE(CommitDisplayedAtOnce([](const QImage& source) { return source; }));
@@ -406,7 +406,7 @@ TEST_F(ImageCommandTest, AnOperationOutOfMemoryLeavesTheImageUsable) {
                                    ViewAdjustment::Reset));
     EXPECT_TRUE(SamePixels(document().image, image));
     EXPECT_TRUE(SamePixels(document().displayImage, image));
-    DisplayedCommit commit;
+    CommitDisplayed commit;
     ASSERT_TRUE(commit.begin());
     EXPECT_FALSE(commit.preview([](const QImage&) -> QImage { throw std::bad_alloc(); }));
     commit.accept();
