@@ -1,5 +1,7 @@
 #include "imaging/color_scheme_strip.h"
 
+#include "imaging/pixel_access.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -106,4 +108,27 @@ QRgb SchemeColor(int scheme, int column) {
     column = std::clamp(column, 0, ColorSchemePositions - 1);
     const uint8_t* pixel = strip.constScanLine(scheme * ColorSchemeBandHeight + 6) + 3 * column;
     return qRgb(pixel[2], pixel[1], pixel[0]);
+}
+
+QImage SchemeSwatch(int scheme, int shift, int width, int height) {
+    if (width <= 0 || height <= 0)
+        return QImage();
+    QImage swatch = NewImage(width, height);
+    if (swatch.isNull())
+        return QImage();
+    shift %= ColorSchemePositions;
+    if (shift < 0)
+        shift += ColorSchemePositions;
+    uint8_t* first = swatch.scanLine(0);
+    for (int i = 0; i < width; ++i) {
+        const int position = static_cast<int>((shift + int64_t(i) * ColorSchemePositions / width) %
+                                              ColorSchemePositions);
+        const QRgb color = SchemeColor(scheme, position);
+        first[3 * i] = static_cast<uint8_t>(qBlue(color));
+        first[3 * i + 1] = static_cast<uint8_t>(qGreen(color));
+        first[3 * i + 2] = static_cast<uint8_t>(qRed(color));
+    }
+    for (int y = 1; y < height; ++y)
+        std::copy_n(first, 3 * width, swatch.scanLine(y));
+    return swatch;
 }

@@ -25,6 +25,11 @@ const QImage& ColorSchemeStrip();
 // The colour of `column` (0 to 999) of `scheme` (0 to 15): row 12 scheme + 6.
 QRgb SchemeColor(int scheme, int column);
 
+// A scheme as the Convert to Color dialog lists it: an entry `width` pixels
+// wide whose column i shows position (shift + i x 1000 / width) modulo 1000.
+// Format_BGR888; null for an empty size.
+QImage SchemeSwatch(int scheme, int shift, int width, int height);
+
 // The sampled colours (0xRRGGBB) of a scheme at columns 0, 100, ..., 900, 999.
 inline constexpr int ColorSchemeSamples = 11;
 int SchemeSampleColumn(int sample);

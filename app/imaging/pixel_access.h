@@ -49,11 +49,10 @@ struct PixelView {
 
 // The view of a Format_BGR888 image, valid until the image is changed or
 // destroyed; a QImage is plain memory, so there is nothing to unlock
-// afterwards. Nothing for a null image or another
-// format (an operation then stops and changes nothing). A writable view
-// detaches the image from the copies it shares its pixels with, so writing
-// never shows through another QImage; that detach can fail for lack of
-// memory, which also gives nothing.
+// afterwards. Nothing for a null image or another format (an operation then
+// stops and changes nothing). A writable view detaches the image from the
+// copies it shares its pixels with, so writing never shows through another
+// QImage; that detach can fail for lack of memory, which also gives nothing.
 std::optional<PixelView> LockPixels(QImage& image, PixelAccess mode);
 std::optional<ConstPixelView> ReadPixels(const QImage& image);
 

@@ -320,6 +320,14 @@ TEST(ConvertToColor, GreyPicksTheSchemeColumnOfItsPosition) {
     EXPECT_TRUE(SamePixels(ConvertToColor(ramp, 3, 1000), ConvertToColor(ramp, 3, 0)));
 }
 
+TEST(ColorSchemeStrip, SwatchesShowTheShiftedScheme) {
+    const QImage swatch = SchemeSwatch(9, 250, 200, 3);
+    ASSERT_EQ(swatch.size(), QSize(200, 3));
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(swatch.pixel(i, 2), SchemeColor(9, (250 + i * 5) % 1000)) << i;
+    EXPECT_TRUE(SchemeSwatch(9, 0, 0, 3).isNull());
+}
+
 TEST(ConvertToColor, ReadsOnlyTheBlueByte) {
     const QImage a = UniformImage(3, 3, 100, 0, 255);
     const QImage b = UniformImage(3, 3, 100, 77, 1);
