@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -111,12 +112,13 @@ void RecordWriter::addPoint(uint16_t tag, double x, double y) {
 }
 
 void RecordWriter::addRect(uint16_t tag, const QRect& rect) {
-    // QRect's right and bottom are inclusive; a RECT's are exclusive.
+    // A RECT's right and bottom lie just outside it, QRect's on its last
+    // pixel. right() and bottom() are read as stored: width() could overflow.
     std::vector<uint8_t> data;
     AppendRaw(data, static_cast<int32_t>(rect.left()));
     AppendRaw(data, static_cast<int32_t>(rect.top()));
-    AppendRaw(data, static_cast<int32_t>(rect.left() + rect.width()));
-    AppendRaw(data, static_cast<int32_t>(rect.top() + rect.height()));
+    AppendRaw(data, static_cast<uint32_t>(static_cast<int64_t>(rect.right()) + 1));
+    AppendRaw(data, static_cast<uint32_t>(static_cast<int64_t>(rect.bottom()) + 1));
     add(tag, data);
 }
 
@@ -191,13 +193,12 @@ bool ReadRect(std::span<const uint8_t> data, QRect& value) {
         return false;
     std::array<int32_t, 4> sides{};
     ReadInt32Array(data, sides);
-    // Exclusive right and bottom back to QRect's size; 64-bit so that a
-    // damaged record cannot overflow.
-    const int64_t width = static_cast<int64_t>(sides[2]) - sides[0];
-    const int64_t height = static_cast<int64_t>(sides[3]) - sides[1];
-    value = QRect(sides[0], sides[1],
-                  static_cast<int>(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX)),
-                  static_cast<int>(std::clamp<int64_t>(height, INT32_MIN, INT32_MAX)));
+    // Built from its corners, so that no size is computed from damaged
+    // numbers; 64-bit so that the step inside cannot overflow.
+    auto inside = [](int32_t side) {
+        return static_cast<int>(std::max<int64_t>(static_cast<int64_t>(side) - 1, INT32_MIN));
+    };
+    value = QRect(QPoint(sides[0], sides[1]), QPoint(inside(sides[2]), inside(sides[3])));
     return true;
 }
 
