@@ -66,6 +66,42 @@ TEST(DicomDecoder, LosslessTransferSyntaxesAgree) {
     }
 }
 
+// Mean absolute difference per sample; -1 when the sizes differ.
+double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size() || a.empty())
+        return -1;
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        sum += std::abs(int(a[i]) - int(b[i]));
+    return sum / double(a.size());
+}
+
+// Colour stored as YBR (4:2:2 uncompressed, or inside JPEG) comes out as the
+// same RGB picture as the lossless file, within the loss of subsampling and
+// JPEG. Read as YBR, the same data would be off by about a hundred. (Not
+// SC_rgb_jpeg_lossy_gdcm.dcm: it says RGB over YCbCr JPEG data, and GDCM
+// passes the YCbCr through.)
+TEST(DicomDecoder, YbrAndLossyColourMatchTheLosslessPicture) {
+    const DicomImage reference = Decode(Sample("SC_rgb_rle.dcm"));
+    const struct {
+        const char* name;
+        double tolerance;
+    } cases[] = {
+        {"SC_ybr_full_422_uncompressed.dcm", 1.0}, {"SC_rgb_jpeg_dcmtk.dcm", 3.0},
+        {"SC_rgb_dcmtk_+eb+cy+np.dcm", 3.0},       {"SC_rgb_dcmtk_+eb+cy+s2.dcm", 3.0},
+        {"SC_rgb_dcmtk_+eb+cy+n1.dcm", 3.0},       {"SC_rgb_dcmtk_+eb+cr.dcm", 3.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double difference = MeanDifference(Decode(Sample(c.name)).rgb, reference.rgb);
+        EXPECT_GE(difference, 0);
+        EXPECT_LE(difference, c.tolerance);
+    }
+    EXPECT_LE(MeanDifference(Decode(Sample("SC_rgb_small_odd_jpeg.dcm")).rgb,
+                             Decode(Sample("SC_rgb_small_odd.dcm")).rgb),
+              3.0);
+}
+
 // The linear window function of the DICOM standard, written out here from
 // the standard's text as the oracle.
 int WindowOracle(double x, double centre, double width) {

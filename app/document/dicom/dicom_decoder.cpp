@@ -3,7 +3,6 @@
 #include <gdcmDataSet.h>
 #include <gdcmImage.h>
 #include <gdcmImageApplyLookupTable.h>
-#include <gdcmImageChangePhotometricInterpretation.h>
 #include <gdcmImageChangePlanarConfiguration.h>
 #include <gdcmImageReader.h>
 #include <gdcmTag.h>
@@ -163,19 +162,59 @@ bool DecodeGrey(const gdcm::Image& pixels, const gdcm::DataSet& dataSet,
     return true;
 }
 
-void DecodeColour(const gdcm::Image& pixels, const std::vector<char>& buffer, DicomImage& image) {
+// How colour samples are stored: RGB, YBR_FULL (what JPEG decoders hand
+// back for YBR data too), or 4:2:2 pairs Y1 Y2 Cb Cr of stored YBR_FULL_422.
+enum class ColourSamples { Rgb, Ybr, YbrPairs };
+
+uint8_t ClampToByte(double value) {
+    return uint8_t(std::clamp(std::lround(value), 0L, 255L));
+}
+
+// The full-range conversion of the DICOM standard (BT.601 without the
+// studio offsets).
+void YbrToRgb(double luma, double cb, double cr, uint8_t* out) {
+    cb -= 128.0;
+    cr -= 128.0;
+    out[0] = ClampToByte(luma + 1.402 * cr);
+    out[1] = ClampToByte(luma - 0.344136 * cb - 0.714136 * cr);
+    out[2] = ClampToByte(luma + 1.772 * cb);
+}
+
+void DecodeColour(const gdcm::Image& pixels, const std::vector<char>& buffer, ColourSamples samples,
+                  DicomImage& image) {
     const gdcm::PixelFormat& format = pixels.GetPixelFormat();
     const int bitsAllocated = format.GetBitsAllocated();
     const int bitsStored = format.GetBitsStored();
     const size_t count = size_t(image.width) * size_t(image.height);
     image.rgb.resize(count * 3);
+    image.contrast = 1.0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(buffer.data());
+    if (samples == ColourSamples::YbrPairs) {
+        const size_t rowBytes = (size_t(image.width) + 1) / 2 * 4;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const uint8_t* pair = bytes + rowBytes * size_t(y) + size_t(x / 2) * 4;
+                YbrToRgb(pair[x % 2], pair[2], pair[3],
+                         image.rgb.data() + (size_t(y) * size_t(image.width) + size_t(x)) * 3);
+            }
+        return;
+    }
+    if (samples == ColourSamples::Ybr) {
+        for (size_t i = 0; i < count; ++i)
+            YbrToRgb(bytes[i * 3], bytes[i * 3 + 1], bytes[i * 3 + 2], image.rgb.data() + i * 3);
+        return;
+    }
     // Wider samples keep their top eight stored bits.
     const int shift = std::max(0, bitsStored - 8);
     for (size_t i = 0; i < count * 3; ++i) {
         const int64_t value = Sample(buffer, i, bitsAllocated, false, bitsStored);
         image.rgb[i] = uint8_t(std::clamp<int64_t>(value >> shift, 0, 255));
     }
-    image.contrast = 1.0;
+}
+
+bool FitsTheFile(uint64_t bufferBytes, uint64_t neededBytes, const char* path) {
+    const uint64_t limit = std::min(MaximumBufferBytes, FileSize(path) * MaximumExpansion);
+    return bufferBytes >= neededBytes && bufferBytes <= limit;
 }
 
 } // namespace
@@ -202,15 +241,6 @@ DicomDecodeResult DecodeDicomFile(const char* dicomPath) {
     }
     const gdcm::PhotometricInterpretation::PIType photometric =
         current->GetPhotometricInterpretation();
-    if (photometric == gdcm::PhotometricInterpretation::YBR_FULL ||
-        photometric == gdcm::PhotometricInterpretation::YBR_FULL_422) {
-        gdcm::ImageChangePhotometricInterpretation change;
-        change.SetInput(*current);
-        change.SetPhotometricInterpretation(gdcm::PhotometricInterpretation::RGB);
-        if (!change.Change())
-            return Failure("The colour space of the image is not supported.");
-        current = new gdcm::Image(change.GetOutput());
-    }
     if (current->GetPixelFormat().GetSamplesPerPixel() == 3 &&
         current->GetPlanarConfiguration() != 0) {
         gdcm::ImageChangePlanarConfiguration change;
@@ -238,11 +268,19 @@ DicomDecodeResult DecodeDicomFile(const char* dicomPath) {
     if (image.width <= 0 || image.height <= 0 || image.width > 65535 || image.height > 65535)
         return Failure("The image has no pixels.");
 
-    const uint64_t frameBytes =
+    const bool ybr = photometric == gdcm::PhotometricInterpretation::YBR_FULL ||
+                     photometric == gdcm::PhotometricInterpretation::YBR_FULL_422;
+    if (ybr && (samples != 3 || bitsAllocated != 8))
+        return Failure("The pixel format of the image is not supported.");
+    uint64_t frameBytes =
         uint64_t(image.width) * uint64_t(image.height) * uint64_t(samples) * (bitsAllocated / 8);
     const uint64_t bufferBytes = pixels.GetBufferLength();
-    const uint64_t limit = std::min(MaximumBufferBytes, FileSize(dicomPath) * MaximumExpansion);
-    if (bufferBytes < frameBytes || bufferBytes > limit)
+    // Stored 4:2:2 data stays subsampled in GDCM's buffer.
+    const bool pairs =
+        photometric == gdcm::PhotometricInterpretation::YBR_FULL_422 && bufferBytes < frameBytes;
+    if (pairs)
+        frameBytes = (uint64_t(image.width) + 1) / 2 * 4 * uint64_t(image.height);
+    if (!FitsTheFile(bufferBytes, frameBytes, dicomPath))
         return Failure("The image is larger than its file can hold.");
 
     std::vector<char> buffer;
@@ -258,7 +296,10 @@ DicomDecodeResult DecodeDicomFile(const char* dicomPath) {
         if (!DecodeGrey(pixels, dataSet, buffer, image, result.error))
             return result;
     } else {
-        DecodeColour(pixels, buffer, image);
+        DecodeColour(pixels, buffer,
+                     pairs ? ColourSamples::YbrPairs
+                           : (ybr ? ColourSamples::Ybr : ColourSamples::Rgb),
+                     image);
     }
     ReadSpacing(dataSet, image);
     result.ok = true;
