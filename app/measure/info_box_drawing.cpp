@@ -137,13 +137,17 @@ QRect DrawInfoBox(QPainter& painter, const MeasureObject& object, DrawMode mode,
     const QPoint shift = AnchorShift(object.toolType);
     const QPoint anchor = p.client(QPointF(object.infoAnchorX, object.infoAnchorY)) +
                           QPoint(p.size(shift.x()), p.size(shift.y()));
-    QSize size(object.infoTextSize.right(), object.infoTextSize.bottom());
+
+    // A stored size may come from a damaged file: it is clamped like a
+    // client coordinate.
+    int64_t width = object.infoTextSize.right(), height = object.infoTextSize.bottom();
     if (p.printing()) {
         const QSize extent = TextExtent(object.infoBoxText, resources.infoFont);
-        size = QSize(extent.width() + p.size(PrintWidthMargin),
-                     extent.height() + p.size(PrintHeightMargin));
+        width = extent.width() + p.size(PrintWidthMargin);
+        height = extent.height() + p.size(PrintHeightMargin);
     }
-    const QRect box(anchor, QPoint(anchor.x() + size.width(), anchor.y() + size.height()));
+    const QRect box(anchor, QPoint(ClampClient(anchor.x() + std::max<int64_t>(width, 0)),
+                                   ClampClient(anchor.y() + std::max<int64_t>(height, 0))));
     const QColor background = InfoBoxBackground();
     p.box(box, &background);
 

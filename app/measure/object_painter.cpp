@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -14,6 +15,11 @@ namespace {
 constexpr double MaxScale = 100.0;
 
 } // namespace
+
+int ClampClient(int64_t coordinate) {
+    return static_cast<int>(
+        std::clamp<int64_t>(coordinate, -MaxClientCoordinate, MaxClientCoordinate));
+}
 
 QPoint ViewMapping::toClient(QPointF imagePoint) const {
     return QPoint(Int(imagePoint.x() * zoomPercent / 100 - scrollX),
@@ -53,7 +59,9 @@ void ObjectPainter::usePenColor(const QColor& color) {
 }
 
 QPoint ObjectPainter::client(QPointF imagePoint) const {
-    return mapping_.toClient(imagePoint) + offset_;
+    const QPoint point = mapping_.toClient(imagePoint);
+    return QPoint(ClampClient(int64_t{point.x()} + offset_.x()),
+                  ClampClient(int64_t{point.y()} + offset_.y()));
 }
 
 int ObjectPainter::size(int screenPixels) const {

@@ -8,8 +8,15 @@
 #include <QPainter>
 #include <QPoint>
 
+#include <cstdint>
 #include <span>
 #include <vector>
+
+// Client coordinates are kept within +-2^26 pixels, far beyond any surface
+// but small enough that adding sizes and offsets never overflows an int. Only
+// objects of absurd size (damaged files, scripts) are bent by the limit.
+inline constexpr int64_t MaxClientCoordinate = int64_t{1} << 26;
+int ClampClient(int64_t coordinate);
 
 // Handle styles: 0 and 3 an X cross; 1 a hollow circle; 2 a white-filled
 // circle (always radius 2); 4 a red-filled circle.
@@ -33,7 +40,8 @@ public:
     const DrawResources& resources() const { return resources_; }
     QColor color() const { return color_; }
 
-    // Image point to client point, offset included.
+    // Image point to client point, offset included, clamped to
+    // MaxClientCoordinate.
     QPoint client(QPointF imagePoint) const;
     // A size in screen pixels, scaled for printing.
     int size(int screenPixels) const;

@@ -7,6 +7,7 @@
 
 #include <QPainter>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -328,6 +329,9 @@ TEST_F(DrawingFixture, ExtremeCoordinatesDrawWithoutFailing) {
         MakeObject(tool::Area, {{0, 0}, {big, 0}, {big, big}}, QPointF(big / 2, big / 3)),
         MakeObject(tool::Length, {{std::nan(""), 0}, {50, std::nan("")}}),
         MakeObject(tool::Circle, {{0, 0}, {3e6, 0}}),
+        // Just inside the largest radius that is drawn.
+        MakeObject(tool::Circle, {{4.19e6 / 2000 * 100, 30}, {0, 30}}),
+        MakeObject(tool::Arc, {{-2e5, 0}, {0, 2e5}, {2e5, 0}}),
     };
     QImage image = Canvas(64, 64);
     QPainter painter(&image);
@@ -335,7 +339,7 @@ TEST_F(DrawingFixture, ExtremeCoordinatesDrawWithoutFailing) {
         object.infoBoxVisible = true;
         object.infoBoxText = QStringLiteral("x");
         object.infoAnchorX = big;
-        object.infoTextSize = QRect(QPoint(0, 0), QPoint(30, 20));
+        object.infoTextSize = QRect(QPoint(0, 0), QPoint(std::numeric_limits<int>::max(), 20));
         DrawObject(painter, object, DrawMode::Screen, QPointF(), ViewMapping{2000.0, 0, 0});
         EXPECT_TRUE(ObjectScreenBox(object, ViewMapping{2000.0, 0, 0}).isValid());
     }
