@@ -1,7 +1,9 @@
 // The subcommands of orvalis-cli. Each takes its own arguments (after the
-// subcommand's name) and returns the process exit status.
+// subcommand's name) and returns the process exit status: 0 on success, 1
+// when the program refused the file, 2 for wrong arguments.
 #pragma once
 
 #include <QStringList>
 
-int RunImageInfo(const QStringList& arguments);
+int RunInfo(const QStringList& arguments);
+int RunConvert(const QStringList& arguments);

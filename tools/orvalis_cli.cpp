@@ -1,7 +1,7 @@
 // orvalis-cli: Orvalis without a window.
 #include "cli_commands.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 
 #include <functional>
@@ -16,7 +16,11 @@ struct Subcommand {
 
 const std::map<QString, Subcommand>& Subcommands() {
     static const std::map<QString, Subcommand> table = {
-        {QStringLiteral("info"), {"info IMAGE...   describe images as Orvalis reads them", RunImageInfo}},
+        {QStringLiteral("info"),
+         {"info [--json] FILE   describe a document or image as Orvalis opens it", RunInfo}},
+        {QStringLiteral("convert"),
+         {"convert IN OUT       open IN and save it as OUT (objects flattened into images)",
+          RunConvert}},
     };
     return table;
 }
@@ -31,7 +35,11 @@ int Usage(QTextStream& stream) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
+    // Fonts (info boxes) and image plugins need a GUI application, but never
+    // a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvalis-cli"));
     QStringList arguments = QCoreApplication::arguments().mid(1);
     QTextStream err(stderr);

@@ -1,0 +1,45 @@
+// orvalis-cli info [--json] FILE: opens the file as the program's Open does
+// and describes the document.
+#include "cli_commands.h"
+
+#include "cli_messages.h"
+#include "document_description.h"
+
+#include "document/document.h"
+#include "document/image_import.h"
+
+#include <QJsonDocument>
+#include <QTextStream>
+
+int RunInfo(const QStringList& arguments) {
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    bool json = false;
+    QString path;
+    for (const QString& argument : arguments) {
+        if (argument == QStringLiteral("--json")) {
+            json = true;
+        } else if (path.isEmpty() && !argument.startsWith(QLatin1String("--"))) {
+            path = argument;
+        } else {
+            path.clear();
+            break;
+        }
+    }
+    if (path.isEmpty()) {
+        err << "usage: orvalis-cli info [--json] FILE\n";
+        return 2;
+    }
+
+    CliMessages messages;
+    if (!OpenFileIntoDocument(path, false) || !TheDocument().hasImage()) {
+        if (!messages.anyShown())
+            err << "orvalis-cli: cannot open \"" << path << "\"\n";
+        return 1;
+    }
+    if (json)
+        out << QJsonDocument(DocumentJson(TheDocument())).toJson(QJsonDocument::Indented);
+    else
+        out << DocumentText(TheDocument());
+    return 0;
+}
