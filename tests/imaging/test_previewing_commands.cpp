@@ -39,6 +39,37 @@ TEST_F(PreviewingCommandTest, StretchHistogramStartsAtTheOccupiedBins) {
     EXPECT_EQ(command.levels(), (Levels{250, 251}));
 }
 
+TEST_F(PreviewingCommandTest, StretchHistogramLinesAreGrabbedNearTheirLevelAndStayOrdered) {
+    using Line = StretchHistogramCommand::Line;
+    // A drawing 5 pixels inside a 266-pixel button: inner width 256, so the
+    // level is mouse x - left - 1.
+    EXPECT_EQ(StretchHistogramCommand::PointedLevel(46, 5, 256), 40);
+    EXPECT_EQ(StretchHistogramCommand::PointedLevel(6, 5, 512), 0);
+    EXPECT_EQ(StretchHistogramCommand::PointedLevel(7, 5, 512), 0); // 256 / 512
+    EXPECT_EQ(StretchHistogramCommand::PointedLevel(9, 5, 512), 1);
+
+    Show(TwoGreys());
+    StretchHistogramCommand command;
+    ASSERT_TRUE(command.open()); // levels 40 and 200
+    EXPECT_EQ(command.grab(39), Line::Lower);
+    EXPECT_EQ(command.grab(41), Line::Lower);
+    EXPECT_EQ(command.grab(42), Line::None);
+    EXPECT_EQ(command.grab(199), Line::Upper);
+    EXPECT_EQ(command.grab(120), Line::None);
+
+    command.drag(Line::Lower, 150);
+    EXPECT_EQ(command.levels(), (Levels{150, 200}));
+    command.drag(Line::Lower, 200); // would meet the upper line: stays
+    command.drag(Line::Lower, -1);
+    EXPECT_EQ(command.levels(), (Levels{150, 200}));
+    command.drag(Line::Upper, 255);
+    command.drag(Line::Upper, 256);
+    command.drag(Line::Upper, 150);
+    EXPECT_EQ(command.levels(), (Levels{150, 255}));
+    command.drag(Line::None, 10);
+    EXPECT_EQ(command.levels(), (Levels{150, 255}));
+}
+
 TEST_F(PreviewingCommandTest, StretchHistogramOkComputesAtLeastOnce) {
     const QImage image = TwoGreys();
     Show(image);
