@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,16 +44,19 @@ std::u16string LowerCase(std::u16string_view name) {
 }
 
 TEST(CompoundFileSiblings, MatchAnOrderedMapThroughInsertsErasesAndWalks) {
-    std::vector<Node> nodes(64); // stand-ins: only their addresses matter
+    // One node per spelling tried; a node is in the map at most once.
     std::mt19937 random(4242);
+    std::vector<std::unique_ptr<Node>> nodes;
     SiblingMap siblings;
     std::map<EntryKey, Node*, EntryKeyLess> reference;
     for (int step = 0; step < 20000; ++step) {
         const EntryKey key = MakeEntryKey(RandomName(random));
         const unsigned action = random() % 10;
         if (action < 5) {
-            Node* node = &nodes[random() % nodes.size()];
-            const bool inserted = siblings.Insert(key, node);
+            nodes.push_back(std::make_unique<Node>());
+            Node* node = nodes.back().get();
+            node->key = key;
+            const bool inserted = siblings.Insert(node);
             ASSERT_EQ(inserted, reference.emplace(key, node).second) << "step " << step;
         } else if (action < 8) {
             ASSERT_EQ(siblings.Erase(key), reference.erase(key) == 1) << "step " << step;
@@ -63,7 +67,11 @@ TEST(CompoundFileSiblings, MatchAnOrderedMapThroughInsertsErasesAndWalks) {
         }
         ASSERT_EQ(siblings.size(), reference.size());
         if (step % 97 == 0) {
-            std::vector<std::pair<EntryKey, Node*>> walked(siblings.begin(), siblings.end());
+            std::vector<std::pair<EntryKey, Node*>> walked;
+            for (const auto& [walkedKey, node] : siblings) {
+                ASSERT_EQ(walkedKey, &node->key);
+                walked.emplace_back(*walkedKey, node);
+            }
             std::vector<std::pair<EntryKey, Node*>> expected(reference.begin(), reference.end());
             ASSERT_TRUE(walked == expected) << "step " << step;
         }

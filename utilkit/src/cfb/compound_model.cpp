@@ -24,21 +24,23 @@ Model::Model() {
 }
 
 Node* Model::NewNode() {
-    if (usedInLastBlock_ == kBlockNodes) {
-        nodeBlocks_.push_back(std::make_unique<Node[]>(kBlockNodes));
+    if (usedInLastBlock_ == lastBlockSize_) {
+        const size_t size = std::min(kLargestBlock, std::max<size_t>(16, 2 * lastBlockSize_));
+        nodeBlocks_.push_back(std::make_unique<Node[]>(size));
+        lastBlockSize_ = size;
         usedInLastBlock_ = 0;
     }
     return &nodeBlocks_.back()[usedInLastBlock_++];
 }
 
 Node* Model::Add(Node* storage, EntryType type, std::u16string_view name) {
-    const EntryKey key = MakeEntryKey(name);
     // Everything that can fail comes before the first change.
     if (spare_.empty())
         spare_.push_back(NewNode());
     MakeRoom(nodes_, 1);
     Node* node = spare_.back();
-    if (!storage->children.Insert(key, node))
+    node->key = MakeEntryKey(name);
+    if (!storage->children.Insert(node))
         return nullptr;
     spare_.pop_back();
     node->type = type;
@@ -73,7 +75,7 @@ void Model::Remove(Node* node) {
             doomed.push_back(child);
     MakeRoom(spare_, doomed.size());
     if (node->parent)
-        node->parent->children.Erase(MakeEntryKey(node->name));
+        node->parent->children.Erase(node->key);
     for (Node* victim : doomed) {
         // Swap with the last node so removal stays constant time.
         const size_t slot = victim->slot;

@@ -21,6 +21,7 @@ namespace utilkit::cfb {
 struct Node {
     EntryType type = EntryType::Stream;
     EntryName name;
+    EntryKey key; // the upper-cased name, under which its parent finds it
     ClassId classId{};
     uint32_t stateBits = 0;
     uint64_t creationTime = 0;
@@ -87,7 +88,9 @@ public:
     MiniStream& GetMiniStream() { return miniStream_; }
 
 private:
-    static constexpr size_t kBlockNodes = 256;
+    // Blocks start small, so a file of a few elements costs little, and
+    // double up to this many nodes.
+    static constexpr size_t kLargestBlock = 256;
 
     // A default node from the newest block, starting a block when it is full.
     Node* NewNode();
@@ -97,7 +100,8 @@ private:
     SmallBlocks blocks_;
     MiniStream miniStream_;
     std::vector<std::unique_ptr<Node[]>> nodeBlocks_;
-    size_t usedInLastBlock_ = kBlockNodes;
+    size_t lastBlockSize_ = 0;
+    size_t usedInLastBlock_ = 0;
     std::vector<Node*> spare_; // removed nodes, reset, for reuse
     std::vector<Node*> nodes_; // the live ones
 };

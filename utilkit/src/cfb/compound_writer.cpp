@@ -332,6 +332,62 @@ private:
         }
     }
 
+    // Writes a table over its extents, its bytes made by
+    // produce(firstSector, bytes, length) a few hundred kilobytes at a
+    // time (firstSector counts from the table's start), so that a large
+    // directory or mini FAT is never held whole.
+    template <typename Produce>
+    void WriteProduced(const std::vector<SectorExtent>& extents, Produce produce) {
+        const size_t pieceSectors = OutputFile::kDirectSize >> shift_;
+        std::vector<uint8_t> piece;
+        uint64_t tableSector = 0;
+        for (const SectorExtent& extent : extents) {
+            for (uint32_t done = 0; done < extent.count;) {
+                const auto count =
+                    static_cast<uint32_t>(std::min<uint64_t>(extent.count - done, pieceSectors));
+                const size_t length = static_cast<size_t>(count) << shift_;
+                piece.resize(length);
+                produce(tableSector, piece.data(), length);
+                if (length >= OutputFile::kDirectSize) {
+                    output_.Write(SectorOffset(extent.first + done, shift_), piece.data(), length);
+                } else {
+                    // Gathered: the bytes are kept until the output is finished.
+                    tables_.push_back(std::move(piece));
+                    output_.Write(SectorOffset(extent.first + done, shift_), tables_.back().data(),
+                                  length);
+                    piece = {};
+                }
+                done += count;
+                tableSector += count;
+            }
+        }
+    }
+
+    void EncodeEntry(uint64_t id, uint8_t* out) const {
+        DirectoryEntry entry;
+        if (id >= entries_.size()) {
+            entry.color = Color::Red; // an unused entry is all zeros but for its links
+            EncodeDirectoryEntry(entry, {}, out);
+            return;
+        }
+        const Node& node = *nodes_[id];
+        const EntryLinks& links = entries_[id];
+        entry.type = node.type;
+        entry.color = links.color;
+        entry.leftSibling = links.leftSibling;
+        entry.rightSibling = links.rightSibling;
+        entry.child = links.child;
+        entry.classId = node.classId;
+        entry.stateBits = node.stateBits;
+        if (node.type != EntryType::Root) {
+            entry.creationTime = node.creationTime;
+            entry.modifiedTime = node.modifiedTime;
+        }
+        entry.startSector = links.startSector;
+        entry.size = links.size;
+        EncodeDirectoryEntry(entry, node.name, out);
+    }
+
     // An allocation table, written straight from its words where they are
     // stored little-endian already.
     void WriteTable(const std::vector<SectorExtent>& extents, std::vector<uint32_t> table) {
@@ -361,45 +417,29 @@ private:
     void WriteTables() {
         const uint64_t perSector = sectorSize_ / 4;
 
-        std::vector<uint8_t> directory(ExtentSectorCount(layout_.directory) << shift_);
-        for (size_t i = 0; i < directory.size() / kDirectoryEntrySize; ++i) {
-            uint8_t* out = directory.data() + i * kDirectoryEntrySize;
-            DirectoryEntry entry;
-            if (i >= entries_.size()) {
-                entry.color = Color::Red; // an unused entry is all zeros but for its links
-                EncodeDirectoryEntry(entry, {}, out);
-                continue;
-            }
-            const Node& node = *nodes_[i];
-            const EntryLinks& links = entries_[i];
-            entry.type = node.type;
-            entry.color = links.color;
-            entry.leftSibling = links.leftSibling;
-            entry.rightSibling = links.rightSibling;
-            entry.child = links.child;
-            entry.classId = node.classId;
-            entry.stateBits = node.stateBits;
-            if (node.type != EntryType::Root) {
-                entry.creationTime = node.creationTime;
-                entry.modifiedTime = node.modifiedTime;
-            }
-            entry.startSector = links.startSector;
-            entry.size = links.size;
-            EncodeDirectoryEntry(entry, node.name, out);
-        }
-        WriteSectors(layout_.directory, std::move(directory));
+        WriteProduced(layout_.directory, [&](uint64_t firstSector, uint8_t* out, size_t length) {
+            const uint64_t first = (firstSector << shift_) / kDirectoryEntrySize;
+            for (size_t at = 0; at < length; at += kDirectoryEntrySize)
+                EncodeEntry(first + at / kDirectoryEntrySize, out + at);
+        });
 
-        std::vector<uint32_t> miniFat(ExtentSectorCount(layout_.miniFat) * perSector, kFreeSector);
-        for (size_t k = 0; k < mini_.size(); ++k) {
-            // Each stream runs up to where the next one starts.
-            const uint64_t first = miniStarts_[k];
-            const uint64_t count =
-                (k + 1 < mini_.size() ? miniStarts_[k + 1] : request_.miniSectorCount) - first;
-            for (uint64_t m = first; m + 1 < first + count; ++m)
-                miniFat[m] = static_cast<uint32_t>(m + 1);
-            miniFat[first + count - 1] = kEndOfChain;
-        }
-        WriteTable(layout_.miniFat, std::move(miniFat));
+        // Each stream in the mini stream runs up to where the next one starts.
+        size_t stream = 0;
+        WriteProduced(layout_.miniFat, [&](uint64_t firstSector, uint8_t* out, size_t length) {
+            const uint64_t first = (firstSector << shift_) / 4;
+            for (size_t at = 0; at < length; at += 4) {
+                const uint64_t sector = first + at / 4;
+                uint32_t next = kFreeSector;
+                if (sector < request_.miniSectorCount) {
+                    while (stream + 1 < mini_.size() && miniStarts_[stream + 1] <= sector)
+                        ++stream;
+                    const uint64_t end = stream + 1 < mini_.size() ? miniStarts_[stream + 1]
+                                                                   : request_.miniSectorCount;
+                    next = sector + 1 < end ? static_cast<uint32_t>(sector + 1) : kEndOfChain;
+                }
+                Store32(out + at, next);
+            }
+        });
 
         std::vector<uint32_t> fat(ExtentSectorCount(layout_.fat) * perSector, kFreeSector);
         for (const auto& extents : layout_.regularStreams)

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace utilkit::cfb {
@@ -20,44 +21,39 @@ struct FileRange {
 
 class FileRangeList {
 public:
-    const FileRange* begin() const { return count_ > 1 ? many_.data() : &one_; }
-    const FileRange* end() const { return begin() + count_; }
-    size_t size() const { return count_; }
-    bool empty() const { return count_ == 0; }
+    const FileRange* begin() const { return many_ ? many_->data() : &one_; }
+    const FileRange* end() const { return begin() + size(); }
+    size_t size() const { return many_ ? many_->size() : one_.length != 0 ? 1 : 0; }
+    bool empty() const { return size() == 0; }
 
     // Appends a range, merged into the last one when the two touch both in
     // the stream and where they lie. May throw std::bad_alloc.
     void Append(uint64_t logical, uint64_t offset, uint64_t length) {
         if (length == 0)
             return;
-        if (count_ > 0) {
-            FileRange& last = count_ > 1 ? many_.back() : one_;
-            if (last.offset + last.length == offset && last.logical + last.length == logical) {
-                last.length += length;
-                return;
-            }
-        }
         const FileRange range{logical, offset, length};
-        if (count_ == 0) {
+        if (empty()) {
             one_ = range;
-        } else {
-            if (count_ == 1)
-                many_.assign(1, one_);
-            many_.push_back(range);
+            return;
         }
-        ++count_;
+        FileRange& last = many_ ? many_->back() : one_;
+        if (last.offset + last.length == offset && last.logical + last.length == logical) {
+            last.length += length;
+            return;
+        }
+        if (!many_)
+            many_ = std::make_unique<std::vector<FileRange>>(1, one_);
+        many_->push_back(range);
     }
 
     void clear() {
-        count_ = 0;
-        many_.clear();
-        many_.shrink_to_fit();
+        one_ = FileRange{};
+        many_.reset();
     }
 
 private:
-    size_t count_ = 0;
-    FileRange one_{};             // the only range, when count_ == 1
-    std::vector<FileRange> many_; // every range, when count_ > 1
+    FileRange one_{}; // the only range (none when its length is 0), unless many_
+    std::unique_ptr<std::vector<FileRange>> many_; // every range, when there are several
 };
 
 } // namespace utilkit::cfb

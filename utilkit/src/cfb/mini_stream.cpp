@@ -9,9 +9,9 @@
 namespace utilkit::cfb {
 
 namespace {
-// 1 MiB: a window over a pass in file order that stays in the processor's
+// 256 KiB: a window over a pass in file order that stays in the processor's
 // cache.
-constexpr size_t kFirstCapacity = 16;
+constexpr size_t kFirstCapacity = 4;
 } // namespace
 
 void MiniStream::Reset(std::vector<FileRange> ranges, uint64_t size, uint64_t fileSize) {

@@ -13,8 +13,6 @@ namespace utilkit::cfb {
 
 namespace {
 constexpr size_t kCopyBufferSize = 2 * OutputFile::kMaxFilled;
-// Pieces at least this large are written on their own.
-constexpr size_t kDirectSize = size_t{256} << 10;
 // A gap up to this size between gathered pieces is filled with zeros rather
 // than splitting the write (the padding between small streams).
 constexpr size_t kMaxGap = 4096;

@@ -19,10 +19,14 @@ namespace utilkit::cfb {
 
 class OutputFile {
 public:
+    // Pieces at least this long are written at once rather than gathered,
+    // so their memory may be reused as soon as Write returns.
+    static constexpr size_t kDirectSize = size_t{256} << 10;
+
     explicit OutputFile(int fd);
 
-    // Writes length bytes at offset. The bytes must stay valid and
-    // unchanged until Finish.
+    // Writes length bytes at offset. Unless length is at least kDirectSize,
+    // the bytes must stay valid and unchanged until Finish.
     void Write(uint64_t offset, const void* bytes, size_t length);
     // Copies length bytes from sourceOffset of the source file to offset.
     void Copy(int sourceFd, uint64_t sourceOffset, uint64_t offset, uint64_t length);
