@@ -1,7 +1,9 @@
 // Despeckle: a hull-based speckle reduction (after Crimmins' geometric
 // filter), applied once to each channel. Peaks and pits narrower than two
 // pixels along any of four directions are flattened one grey level per hull
-// step, so isolated specks fade while edges and broad shapes stay.
+// step, so isolated specks fade while edges and broad shapes stay. A raise
+// needs only a brighter neighbour, so the dark surroundings of a bright speck
+// come up by a level or two while the speck itself loses 16.
 #pragma once
 
 #include "imaging/pixel_access.h"
