@@ -65,9 +65,11 @@ struct DrawResources {
 QFont InfoFont();
 // A font for a Windows font height: negative heights are the character
 // height in pixels, positive ones the cell height (character plus internal
-// leading). At most 2000 pixels.
+// leading), 0 the screen font. At most 2000 pixels.
 QFont InfoFontForHeight(int logicalHeight);
-// Info-box background (the system's tooltip yellow) and text colours.
+// Info-box background: a fixed tooltip yellow (255, 255, 225), the classic
+// desktop default, so boxes look the same on every theme and in every export.
+// The text is black.
 QColor InfoBoxBackground();
 
 // Screen drawing with the user's settings (circle quadrants, area centroid).
