@@ -5,14 +5,8 @@
 #include "document/image_messages.h"
 #include "shell/settings.h"
 
-#if __has_include("document/document_file.h")
 #include "document/document_file.h"
-#define ORVALIS_HAS_DOCUMENT_FILE 1
-#endif
-#if __has_include("measure/object_drawing.h")
 #include "measure/object_drawing.h"
-#define ORVALIS_HAS_OBJECT_DRAWING 1
-#endif
 
 #include <QImageWriter>
 #include <QPainter>
@@ -27,19 +21,9 @@ bool HasContentBeyondImage(const Document& document) {
                        [](const MeasureObject& object) { return !object.deleted; });
 }
 
-bool SaveDocument(const QString& path) {
-#ifdef ORVALIS_HAS_DOCUMENT_FILE
-    return SaveDocumentFile(path);
-#else
-    Q_UNUSED(path);
-    return false;
-#endif
-}
-
 // Objects in the export drawing at zoom 100 and scroll (0, 0), oldest
 // first so that newer objects lie on top as in the view.
 void DrawObjectsForExport(QImage& image, int enlargeTextPercent) {
-#ifdef ORVALIS_HAS_OBJECT_DRAWING
     const Document& document = TheDocument();
     const DrawResources resources = ExportDrawResources(enlargeTextPercent);
     const ViewMapping mapping{100.0, 0, 0};
@@ -47,10 +31,6 @@ void DrawObjectsForExport(QImage& image, int enlargeTextPercent) {
     for (auto object = document.objects.rbegin(); object != document.objects.rend(); ++object)
         if (!object->deleted)
             DrawObject(painter, *object, DrawMode::Print, QPointF(0, 0), mapping, resources);
-#else
-    Q_UNUSED(image);
-    Q_UNUSED(enlargeTextPercent);
-#endif
 }
 
 const char* QtFormatName(FileType type) {
@@ -108,7 +88,7 @@ bool SaveCommand(const SaveAsCallbacks& callbacks) {
     Document& document = TheDocument();
     document.fileType = FileTypeFromPath(document.fileName);
     if (document.fileType == FileType::Document)
-        return SaveDocument(document.fileName);
+        return SaveDocumentFile(document.fileName);
     return SaveAsCommand(callbacks);
 }
 
@@ -151,7 +131,7 @@ bool SaveAsCommand(const SaveAsCallbacks& callbacks) {
     } waitCursor(callbacks);
 
     if (type == FileType::Document) {
-        if (!SaveDocument(path))
+        if (!SaveDocumentFile(path))
             return false;
         document.fileType = FileType::Document;
         document.fileName = path;

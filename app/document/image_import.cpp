@@ -8,14 +8,8 @@
 #include "shell/settings.h"
 #include "utilkit/utilkit.h"
 
-#if __has_include("document/document_file.h")
 #include "document/document_file.h"
-#define ORVALIS_HAS_DOCUMENT_FILE 1
-#endif
-#if __has_include("document/metafile_player.h")
 #include "document/metafile_player.h"
-#define ORVALIS_HAS_METAFILE_PLAYER 1
-#endif
 
 #include <QFile>
 #include <QImageReader>
@@ -68,16 +62,12 @@ bool LooksLikeMetafile(const QByteArray& head) {
 
 QImage ReadMetafile(const QString& path) {
     QImage image;
-#ifdef ORVALIS_HAS_METAFILE_PLAYER
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > MaximumMetafileBytes)
         return image;
     const QByteArray bytes = file.readAll();
     if (!PlayMetafile(bytes, image, nullptr))
         image = QImage();
-#else
-    Q_UNUSED(path);
-#endif
     return image;
 }
 
@@ -206,11 +196,7 @@ bool OpenFileIntoDocument(const QString& path, bool replace) {
             ShowImageMessage(QStringLiteral("Cannot open Storage file."));
             return false;
         }
-#ifdef ORVALIS_HAS_DOCUMENT_FILE
         const bool read = ReadDocumentStreams(storage, false);
-#else
-        const bool read = false;
-#endif
         CloseStorage(&storage);
         if (!read)
             return false;

@@ -3,6 +3,7 @@
 #include "test_image_import_fixture.h"
 
 #include "document/file_types.h"
+#include "document/metafile_player.h"
 
 #include <QImageReader>
 
@@ -185,6 +186,29 @@ TEST_F(ImageImportTest, ExifOrientationIsNotApplied) {
 
     ASSERT_TRUE(OpenFileIntoDocument(path, false));
     EXPECT_EQ(TheDocument().image.size(), QSize(12, 5));
+}
+
+// Metafiles go through our player; the picture is whatever it renders for
+// the same bytes, whatever the file is called.
+TEST_F(ImageImportTest, MetafilesOpenThroughThePlayer) {
+    for (const char* name : {"metafile-shapes.wmf", "metafile-shapes.emf", "metafile-bitmap.emf"}) {
+        SCOPED_TRACE(name);
+        const QString fixture =
+            QStringLiteral(ORVALIS_SOURCE_DIR "/tests/files/fixtures/") + QString::fromUtf8(name);
+        QFile file(fixture);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QImage played;
+        ASSERT_TRUE(PlayMetafile(file.readAll(), played, nullptr));
+        for (const QString& path : {fixture, PathOf(QStringLiteral("renamed.jpeg"))}) {
+            if (path != fixture) {
+                ASSERT_TRUE(QFile::copy(fixture, path));
+            }
+            ASSERT_TRUE(OpenFileIntoDocument(path, false));
+            EXPECT_TRUE(messages.isEmpty());
+            EXPECT_EQ(MaxChannelDifference(TheDocument().image, played), 0);
+            QFile::remove(PathOf(QStringLiteral("renamed.jpeg")));
+        }
+    }
 }
 
 TEST_F(ImageImportTest, ContentDecidesNotTheExtension) {
