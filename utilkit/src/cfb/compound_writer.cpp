@@ -307,14 +307,13 @@ private:
             ExtentRanges(layout_.miniStream, shift_, miniStreamSize);
         for (size_t k = 0; k < mini_.size(); ++k)
             EmitStream(*nodes_[mini_[k]], miniStream, miniStarts_[k] << kMiniSectorShift, true);
-        if (wantPlacements_)
-            for (size_t i = 1; i < nodes_.size(); ++i)
-                if (nodes_[i]->type == EntryType::Stream && nodes_[i]->size == 0)
-                    placements_.push_back({nodes_[i], {}, false});
-        if (wantPlacements_) {
-            miniStream_ = std::move(miniStream);
-            miniStreamSize_ = miniStreamSize;
-        }
+        if (!wantPlacements_)
+            return;
+        for (size_t i = 1; i < nodes_.size(); ++i)
+            if (nodes_[i]->type == EntryType::Stream && nodes_[i]->size == 0)
+                placements_.push_back({nodes_[i], {}, false});
+        miniStream_ = std::move(miniStream);
+        miniStreamSize_ = miniStreamSize;
     }
 
     // The bytes are kept until the output is finished, which writes from them.
