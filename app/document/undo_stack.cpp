@@ -1,4 +1,5 @@
 #include "document/undo_stack.h"
+#include "imaging/display_image.h"
 
 #include "document/document.h"
 #include "document/document_events.h"
@@ -356,7 +357,9 @@ UndoResult Undo() {
     if (result == UndoResult::ObjectsChanged) {
         NotifyDocumentObservers(&DocumentObserver::viewInvalidated, QRectF());
     } else {
-        NotifyDocumentObservers(&DocumentObserver::displayImagesInvalidated);
+        // Intensity measures sample the display image, so it is rebuilt before
+        // the objects are recomputed, with or without a view.
+        RefreshDisplayImage();
         NotifyDocumentObservers(&DocumentObserver::documentChanged);
     }
     for (MeasureObject& object : document.objects)

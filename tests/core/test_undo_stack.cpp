@@ -107,6 +107,27 @@ TEST_F(UndoStackTest, FourteenImageOperationsLeaveThirteenImageEntries) {
 }
 
 // The single oldest entry goes, whatever its kind: one entry per push.
+// Regression: undo used to discard the display image and then recompute, so
+// without a view every intensity measure came back missing.
+TEST_F(UndoStackTest, UndoOfAnImageChangeMeasuresIntensitiesOnTheRestoredImage) {
+    OpenImage(20, 20);
+    document().image.fill(Qt::white);
+    document().displayImage = document().image;
+    const MeasureObject* area =
+        Draw(tool::Area, {QPointF(2, 2), QPointF(12, 2), QPointF(12, 12), QPointF(2, 12)});
+    ASSERT_DOUBLE_EQ(area->measure(column::AvgIntensity), 1.0);
+
+    RecordUndo(UndoKind::ImageChange);
+    document().image.fill(Qt::black);
+    document().displayImage = document().image;
+    RecomputeAll(false);
+    ASSERT_DOUBLE_EQ(area->measure(column::AvgIntensity), 0.0);
+
+    EXPECT_EQ(Undo(), UndoResult::ImageStateChanged);
+    EXPECT_DOUBLE_EQ(area->measure(column::AvgIntensity), 1.0);
+    EXPECT_GE(observer.displayImageInvalidations, 1);
+}
+
 TEST_F(UndoStackTest, APushDropsOnlyTheOldestEntryWhenImagesExceedTheLimit) {
     OpenImage(8, 8);
     RecordUndo(UndoKind::ObjectsReplaced);
