@@ -23,16 +23,6 @@ bool HasContentBeyondImage(const Document& document) {
 
 // Objects in the export drawing at zoom 100 and scroll (0, 0), oldest
 // first so that newer objects lie on top as in the view.
-void DrawObjectsForExport(QImage& image, int enlargeTextPercent) {
-    const Document& document = TheDocument();
-    const DrawResources resources = ExportDrawResources(enlargeTextPercent);
-    const ViewMapping mapping{100.0, 0, 0};
-    QPainter painter(&image);
-    for (auto object = document.objects.rbegin(); object != document.objects.rend(); ++object)
-        if (!object->deleted)
-            DrawObject(painter, *object, DrawMode::Print, QPointF(0, 0), mapping, resources);
-}
-
 const char* QtFormatName(FileType type) {
     switch (type) {
     case FileType::Jpeg:
@@ -56,7 +46,9 @@ QImage FlattenedImage(int enlargeTextPercent) {
     QImage flattened = source.convertToFormat(QImage::Format_RGB32);
     if (flattened.isNull())
         return flattened;
-    DrawObjectsForExport(flattened, enlargeTextPercent < 1 ? 100 : enlargeTextPercent);
+    // The same order as the view: newest first, so older objects end up on top.
+    RenderObjectsOnto(flattened, RenderVariant::Export,
+                      enlargeTextPercent < 1 ? 100 : enlargeTextPercent);
     return flattened;
 }
 

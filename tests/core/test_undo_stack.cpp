@@ -1,5 +1,6 @@
 #include "document/layer_compression.h"
 #include "document/undo_stack.h"
+#include "imaging/display_image.h"
 
 #include "document_fixture.h"
 
@@ -185,7 +186,8 @@ TEST_P(ImageSnapshotTest, RestoresSizeCornersOriginAndDisplaySettings) {
     EXPECT_EQ(document().frameCorners, corners);
     EXPECT_EQ(document().brightness, 6.0f);
     EXPECT_EQ(document().contrast, 1.5f);
-    EXPECT_TRUE(document().displayImage.isNull());
+    // The display image is rebuilt from the restored image and settings.
+    EXPECT_EQ(document().displayImage, DisplayImageOf(original, 6.0f, 1.5f));
 }
 
 TEST_P(ImageSnapshotTest, NonBgrImagesAreSavedAsBgr) {
