@@ -383,6 +383,64 @@ TEST(CompoundFileSave, AStreamReplacedBeforeTheSaveLeavesNoTraceInTheFile) {
             << "bytes of the replaced stream at " << at;
 }
 
+// Small streams are written ahead too, a slab (1 MiB) of them at a time;
+// what is replaced or outgrows its block must not stay behind, whether it
+// was written ahead or still in memory.
+TEST(CompoundFileSave, SmallStreamsReplacedBeforeTheSaveLeaveNoTraceInTheFile) {
+    TempFolder folder;
+    const std::string path = folder.File("small.orz");
+    constexpr int kCount = 700; // more than a slab
+    // Replaced before its slab is written ahead, after it is, and while it
+    // is still in memory at the save. Their first contents are longer than
+    // any other stream and differ in length by more than a block size step,
+    // so no other stream reuses their blocks.
+    const int replaced[] = {2, 3, 690};
+    const auto first = [&](int i) {
+        const auto k =
+            std::find(std::begin(replaced), std::end(replaced), i) - std::begin(replaced);
+        return PatternBytes(3700 + 100 * static_cast<size_t>(k), 900 + i);
+    };
+    const auto isReplaced = [&](int i) {
+        return std::find(std::begin(replaced), std::end(replaced), i) != std::end(replaced);
+    };
+    const int grown = 5;
+    UKStorage* root = CreateStorage(U16(path).c_str());
+    ASSERT_NE(root, nullptr);
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(PutStream(root, SmallStreams::Name(i),
+                              isReplaced(i) ? first(i) : SmallStreams::Contents(i)));
+        if (i == 10) {
+            ASSERT_TRUE(PutStream(root, SmallStreams::Name(2), SmallStreams::Contents(2)));
+        }
+    }
+    for (int i : {replaced[1], replaced[2]})
+        ASSERT_TRUE(PutStream(root, SmallStreams::Name(i), SmallStreams::Contents(i)));
+    // Appending moves a small stream out of its block into the regular sectors.
+    UKStream* stream = OpenStream(root, U16(SmallStreams::Name(grown)).c_str());
+    ASSERT_NE(stream, nullptr);
+    const Bytes tail = PatternBytes(4000, 77);
+    FIOLESeek(stream, 0, 2);
+    ASSERT_EQ(FIOLEWrite(stream, tail.data(), static_cast<uint32_t>(tail.size())), tail.size());
+    CloseStream(&stream);
+    ASSERT_TRUE(CloseStorage(&root));
+    ASSERT_EQ(GetFIOErrorCode(), 0);
+
+    std::vector<ExpectedEntry> expected;
+    for (int i = 0; i < kCount; ++i) {
+        Bytes contents = SmallStreams::Contents(i);
+        if (i == grown)
+            contents.insert(contents.end(), tail.begin(), tail.end());
+        expected.push_back({SmallStreams::Name(i), false, contents, ""});
+    }
+    EXPECT_EQ(DescribeWithOlefile(path), DescribeExpected("", 512, expected));
+    const Bytes file = ReadWholeFile(path);
+    for (int i : replaced) {
+        const Bytes old = first(i);
+        EXPECT_EQ(std::search(file.begin(), file.end(), old.begin(), old.begin() + 64), file.end())
+            << "bytes of the replaced stream " << i;
+    }
+}
+
 TEST(CompoundFileSave, AnExplicitCommitLeavesTheStorageUsable) {
     TempFolder folder;
     const std::string path = folder.File("doc.orz");

@@ -94,24 +94,23 @@ TEST(CompoundFileBuffer, MatchesAPlainVectorWithFullChunksStaged) {
 
 // Buffers that share a pool must never share a block: each one grows,
 // shrinks to nothing, moves and is replaced among the others, and is
-// compared with its own reference, the others every few steps.
-TEST(CompoundFileBuffer, BuffersSharingAPoolKeepTheirOwnBytes) {
-    SmallBlocks blocks;
-    constexpr int kBuffers = 12;
+// compared with its own reference, the others every few steps. Buffers
+// past clearAt bytes start over.
+void RunBuffersSharingAPool(SmallBlocks& blocks, int count, int steps, size_t clearAt) {
     std::vector<StreamBuffer> buffers;
-    for (int i = 0; i < kBuffers; ++i)
+    for (int i = 0; i < count; ++i)
         buffers.emplace_back(nullptr, &blocks);
-    std::vector<std::vector<uint8_t>> references(kBuffers);
+    std::vector<std::vector<uint8_t>> references(count);
     std::mt19937 random(777);
-    for (int step = 0; step < 3000; ++step) {
-        const int i = static_cast<int>(random() % kBuffers);
+    for (int step = 0; step < steps; ++step) {
+        const int i = static_cast<int>(random() % count);
         const unsigned action = random() % 20;
-        if (action == 0 || references[i].size() > 20000) {
+        if (action == 0 || references[i].size() > clearAt) {
             buffers[i].Clear();
             references[i].clear();
         } else if (action == 1) {
             // Replaced by another buffer's contents, which that one loses.
-            const int j = static_cast<int>(random() % kBuffers);
+            const int j = static_cast<int>(random() % count);
             if (j != i) {
                 buffers[i] = std::move(buffers[j]);
                 buffers[j] = StreamBuffer(nullptr, &blocks);
@@ -135,17 +134,38 @@ TEST(CompoundFileBuffer, BuffersSharingAPoolKeepTheirOwnBytes) {
             }
         }
         // Damage done to another buffer shows at the next full check.
-        const bool checkAll = step % 50 == 0 || step == 2999;
-        for (int k = 0; k < kBuffers; ++k) {
+        const bool checkAll = step % 50 == 0 || step == steps - 1;
+        for (int k = 0; k < count; ++k) {
             if (k != i && !checkAll)
                 continue;
-            std::vector<uint8_t> got(references[k].size() + 1, 0xEE);
-            ASSERT_EQ(buffers[k].Read(0, got.data(), got.size()), references[k].size())
+            // Read in two parts, the second from inside the buffer.
+            const size_t size = references[k].size();
+            const size_t split = size / 3;
+            std::vector<uint8_t> got(size + 1, 0xEE);
+            ASSERT_EQ(buffers[k].Read(0, got.data(), split), split);
+            ASSERT_EQ(buffers[k].Read(split, got.data() + split, size + 1 - split), size - split)
                 << "step " << step << ", buffer " << k;
             got.pop_back();
             ASSERT_TRUE(got == references[k]) << "step " << step << ", buffer " << k;
         }
     }
+}
+
+TEST(CompoundFileBuffer, BuffersSharingAPoolKeepTheirOwnBytes) {
+    SmallBlocks blocks;
+    RunBuffersSharingAPool(blocks, 12, 3000, 20000);
+}
+
+// Enough small buffers that full slabs move to the staging file, where
+// their blocks are then read, written, grown and freed.
+TEST(CompoundFileBuffer, BuffersSharingAPoolKeepTheirOwnBytesOnceWrittenAhead) {
+    cfbtest::TempFolder folder;
+    StagingArea staging;
+    staging.Enable(folder.File("target.cfb"), 0644);
+    SmallBlocks blocks;
+    blocks.SetStaging(&staging);
+    RunBuffersSharingAPool(blocks, 600, 20000, 4000);
+    EXPECT_GE(blocks.StagedSlabs().size(), 1u);
 }
 
 } // namespace

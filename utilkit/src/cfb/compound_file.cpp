@@ -110,6 +110,7 @@ CompoundFile::OpenResult CompoundFile::Open(const std::string& path) {
         file->mode_ = status.st_mode & 07777;
         file->fd_ = fd.Take();
         file->staging_.Enable(file->path_, file->mode_);
+        file->model_->Blocks().SetStaging(&file->staging_);
         result.file = std::move(file);
         return result;
     }
@@ -146,6 +147,7 @@ CompoundFile::OpenResult CompoundFile::Create(const std::string& path) {
         file->mode_ = status.st_mode & 07777;
         file->fd_ = fd.Take();
         file->staging_.Enable(file->path_, file->mode_);
+        file->model_->Blocks().SetStaging(&file->staging_);
         file->dirty_ = true; // a new file is written even when left empty
         result.file = std::move(file);
         return result;
@@ -329,6 +331,9 @@ int32_t CompoundFile::Commit(Usage usage) {
         close(fd_);
         fd_ = replacement->TakeDescriptor();
         staging_.Reset();
+        // The staged small blocks are part of the saved file now: the
+        // buffers below let go of them without zeroing them.
+        model_->Blocks().NewGeneration();
         for (Placement& placement : outcome.placements) {
             placement.stream->ranges = std::move(placement.ranges);
             placement.stream->inMiniStream = placement.inMiniStream;

@@ -57,13 +57,20 @@ std::optional<Layout> PlanWithShift(const LayoutRequest& request, unsigned shift
     const uint64_t reserved = request.pinnedEnd > sectorSize
                                   ? DivideRoundingUp(request.pinnedEnd - sectorSize, sectorSize)
                                   : 0;
-    uint64_t base = 0;
-    for (const auto& pieces : request.regularStreams)
+    std::vector<StreamPiece> miniStreamPieces = request.miniStreamPieces;
+    if (miniStreamPieces.empty() && request.miniSectorCount > 0)
+        miniStreamPieces.push_back({request.miniSectorCount << kMiniSectorShift, std::nullopt});
+    const auto unpinnedSectors = [&](const std::vector<StreamPiece>& pieces) {
+        uint64_t sectors = 0;
         for (const StreamPiece& piece : pieces)
             if (!piece.pinnedOffset)
-                base += DivideRoundingUp(piece.length, sectorSize);
-    const uint64_t miniStreamSectors =
-        DivideRoundingUp(request.miniSectorCount << kMiniSectorShift, sectorSize);
+                sectors += DivideRoundingUp(piece.length, sectorSize);
+        return sectors;
+    };
+    uint64_t base = 0;
+    for (const auto& pieces : request.regularStreams)
+        base += unpinnedSectors(pieces);
+    const uint64_t miniStreamSectors = unpinnedSectors(miniStreamPieces);
     const uint64_t directorySectors =
         DivideRoundingUp(request.directoryEntryCount * kDirectoryEntrySize, sectorSize);
     const uint64_t miniFatSectors = DivideRoundingUp(request.miniSectorCount * 4, sectorSize);
@@ -103,7 +110,7 @@ std::optional<Layout> PlanWithShift(const LayoutRequest& request, unsigned shift
         layout.rangeLockSector = static_cast<uint32_t>(rangeLock);
     layout.sectorCount = total;
     SectorAllocator allocator(layout.rangeLockSector, reserved);
-    for (const auto& pieces : request.regularStreams) {
+    const auto place = [&](const std::vector<StreamPiece>& pieces) {
         std::vector<SectorExtent> extents;
         for (const StreamPiece& piece : pieces) {
             const uint64_t count = DivideRoundingUp(piece.length, sectorSize);
@@ -113,9 +120,11 @@ std::optional<Layout> PlanWithShift(const LayoutRequest& request, unsigned shift
             else
                 AppendExtents(extents, allocator.Take(count));
         }
-        layout.regularStreams.push_back(std::move(extents));
-    }
-    layout.miniStream = allocator.Take(miniStreamSectors);
+        return extents;
+    };
+    for (const auto& pieces : request.regularStreams)
+        layout.regularStreams.push_back(place(pieces));
+    layout.miniStream = place(miniStreamPieces);
     layout.directory = allocator.Take(directorySectors);
     layout.miniFat = allocator.Take(miniFatSectors);
     layout.fat = allocator.Take(fatSectors);

@@ -32,6 +32,9 @@ struct LayoutRequest {
     // pieces lie there, the rest of it is free.
     uint64_t pinnedEnd = 0;
     uint64_t miniSectorCount = 0; // the mini stream's length in mini sectors
+    // Where the mini stream lies, when it starts with pinned pieces: those,
+    // then one piece placed anywhere. Empty: all of it placed anywhere.
+    std::vector<StreamPiece> miniStreamPieces;
     uint64_t directoryEntryCount = 0;
 };
 

@@ -106,6 +106,14 @@ void ForEachSubRange(const std::vector<FileRange>& container, uint64_t logical, 
     }
 }
 
+// A stream's mini sectors [start, start + count), of directory id id.
+struct MiniRun {
+    uint64_t start;
+    uint64_t count;
+    size_t id;
+    bool inPlace; // its bytes are staged there already
+};
+
 class Writer {
 public:
     Writer(Model& model, int sourceFd, int outFd)
@@ -175,6 +183,7 @@ private:
     }
 
     void Classify() {
+        std::vector<MiniRun> unplaced;
         for (size_t i = 1; i < nodes_.size(); ++i) {
             const Node* node = nodes_[i];
             if (node->type != EntryType::Stream || node->size == 0)
@@ -190,11 +199,41 @@ private:
                     pieces.push_back({node->size, std::nullopt});
                 request_.regularStreams.push_back(std::move(pieces));
             } else {
-                mini_.push_back(i);
-                miniStarts_.push_back(request_.miniSectorCount);
-                request_.miniSectorCount += (node->size + kMiniSectorSize - 1) >> kMiniSectorShift;
+                const uint64_t count = (node->size + kMiniSectorSize - 1) >> kMiniSectorShift;
+                const std::optional<uint64_t> inPlace =
+                    node->inMemory ? node->buffer.StagedInMiniStream() : std::nullopt;
+                if (inPlace)
+                    miniRuns_.push_back({*inPlace >> kMiniSectorShift, count, i, true});
+                else
+                    unplaced.push_back({0, count, i, false});
             }
         }
+        PlanMiniStream(std::move(unplaced));
+    }
+
+    // The small blocks already staged (see small_blocks.h) start the mini
+    // stream, as far as the last one a stream uses; every other stream in
+    // the mini stream follows them.
+    void PlanMiniStream(std::vector<MiniRun> unplaced) {
+        std::sort(miniRuns_.begin(), miniRuns_.end(),
+                  [](const MiniRun& a, const MiniRun& b) { return a.start < b.start; });
+        const std::vector<uint64_t>& slabs = model_.Blocks().StagedSlabs();
+        const uint64_t slabCount =
+            miniRuns_.empty()
+                ? 0
+                : ((miniRuns_.back().start << kMiniSectorShift) / SmallBlocks::kSlabSize) + 1;
+        for (uint64_t slab = 0; slab < slabCount; ++slab)
+            request_.miniStreamPieces.push_back({SmallBlocks::kSlabSize, slabs[slab]});
+        request_.miniSectorCount = (slabCount * SmallBlocks::kSlabSize) >> kMiniSectorShift;
+        const uint64_t placedEnd = request_.miniSectorCount;
+        for (MiniRun& run : unplaced) {
+            run.start = request_.miniSectorCount;
+            request_.miniSectorCount += run.count;
+            miniRuns_.push_back(run);
+        }
+        if (slabCount > 0 && request_.miniSectorCount > placedEnd)
+            request_.miniStreamPieces.push_back(
+                {(request_.miniSectorCount - placedEnd) << kMiniSectorShift, std::nullopt});
     }
 
     void AssignStarts() {
@@ -204,8 +243,8 @@ private:
         }
         for (size_t k = 0; k < regular_.size(); ++k)
             entries_[regular_[k]].startSector = layout_.regularStreams[k].front().first;
-        for (size_t k = 0; k < mini_.size(); ++k)
-            entries_[mini_[k]].startSector = static_cast<uint32_t>(miniStarts_[k]);
+        for (const MiniRun& run : miniRuns_)
+            entries_[run.id].startSector = static_cast<uint32_t>(run.start);
         entries_[0].startSector =
             layout_.miniStream.empty() ? kEndOfChain : layout_.miniStream.front().first;
         entries_[0].size = request_.miniSectorCount << kMiniSectorShift;
@@ -238,8 +277,10 @@ private:
     // Writes the stream's bytes to [start, start + size) of the container
     // (its own sectors, or the mini stream).
     void EmitStream(Node& node, const std::vector<FileRange>& container, uint64_t start,
-                    bool toMiniStream) {
-        if (node.inMemory) {
+                    bool toMiniStream, bool inPlace = false) {
+        if (inPlace) {
+            // Its small block is staged where the mini stream puts it.
+        } else if (node.inMemory) {
             // Staged chunks are in place already; the rest is written.
             node.buffer.ForEachChunk([&](const StreamBuffer::ChunkView& chunk) {
                 if (chunk.staged || chunk.stored == 0)
@@ -305,8 +346,9 @@ private:
         const uint64_t miniStreamSize = request_.miniSectorCount << kMiniSectorShift;
         std::vector<FileRange> miniStream =
             ExtentRanges(layout_.miniStream, shift_, miniStreamSize);
-        for (size_t k = 0; k < mini_.size(); ++k)
-            EmitStream(*nodes_[mini_[k]], miniStream, miniStarts_[k] << kMiniSectorShift, true);
+        for (const MiniRun& run : miniRuns_)
+            EmitStream(*nodes_[run.id], miniStream, run.start << kMiniSectorShift, true,
+                       run.inPlace);
         if (!wantPlacements_)
             return;
         for (size_t i = 1; i < nodes_.size(); ++i)
@@ -422,18 +464,18 @@ private:
                 EncodeEntry(first + at / kDirectoryEntrySize, out + at);
         });
 
-        // Each stream in the mini stream runs up to where the next one starts.
-        size_t stream = 0;
+        // Each stream is one run of mini sectors; between runs they are free.
+        size_t run = 0;
         WriteProduced(layout_.miniFat, [&](uint64_t firstSector, uint8_t* out, size_t length) {
             const uint64_t first = (firstSector << shift_) / 4;
             for (size_t at = 0; at < length; at += 4) {
                 const uint64_t sector = first + at / 4;
+                while (run < miniRuns_.size() &&
+                       miniRuns_[run].start + miniRuns_[run].count <= sector)
+                    ++run;
                 uint32_t next = kFreeSector;
-                if (sector < request_.miniSectorCount) {
-                    while (stream + 1 < mini_.size() && miniStarts_[stream + 1] <= sector)
-                        ++stream;
-                    const uint64_t end = stream + 1 < mini_.size() ? miniStarts_[stream + 1]
-                                                                   : request_.miniSectorCount;
+                if (run < miniRuns_.size() && miniRuns_[run].start <= sector) {
+                    const uint64_t end = miniRuns_[run].start + miniRuns_[run].count;
                     next = sector + 1 < end ? static_cast<uint32_t>(sector + 1) : kEndOfChain;
                 }
                 Store32(out + at, next);
@@ -486,9 +528,8 @@ private:
     std::vector<Node*> nodes_;
     std::vector<EntryLinks> entries_; // by directory id, as nodes_
     LayoutRequest request_;
-    std::vector<size_t> regular_; // directory ids of streams outside the mini stream
-    std::vector<size_t> mini_;    // and of those inside, with their first mini sector
-    std::vector<uint64_t> miniStarts_;
+    std::vector<size_t> regular_;   // directory ids of streams outside the mini stream
+    std::vector<MiniRun> miniRuns_; // the streams in the mini stream, by position
     Layout layout_;
     unsigned shift_ = 9;
     uint64_t sectorSize_ = 512;

@@ -1,5 +1,7 @@
 #include "cfb/small_blocks.h"
 
+#include "cfb/posix_io.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -7,58 +9,132 @@
 namespace utilkit::cfb {
 
 namespace {
-// Slabs start small, so a file with a handful of streams costs little, and
-// double up to this size.
-constexpr size_t kFirstSlab = size_t{16} << 10;
-constexpr size_t kLargestSlab = size_t{1} << 20;
+constexpr uint64_t kGenerations = uint64_t{1} << 16;
+const uint8_t kZeros[SmallBlocks::kLargest] = {};
 } // namespace
 
-uint8_t* SmallBlocks::Allocate(size_t size) {
-    const size_t rounded = RoundUp(size);
-    uint8_t*& list = free_[ClassOf(size)];
-    if (list) {
-        uint8_t* block = list;
-        std::memcpy(&list, block, sizeof(uint8_t*));
-        ++live_;
-        return block;
+uint8_t* SmallBlocks::SlabMemory(uint64_t slab) const {
+    if (slab < stagedSlabs_.size() || slab >= SlabCount())
+        return nullptr;
+    return memorySlabs_[slab - stagedSlabs_.size()].get();
+}
+
+uint8_t* SmallBlocks::Memory(uint64_t block) {
+    uint8_t* slab = SlabMemory(Position(block) / kSlabSize);
+    return slab ? slab + Position(block) % kSlabSize : nullptr;
+}
+
+const uint8_t* SmallBlocks::Memory(uint64_t block) const {
+    const uint8_t* slab = SlabMemory(Position(block) / kSlabSize);
+    return slab ? slab + Position(block) % kSlabSize : nullptr;
+}
+
+std::optional<uint64_t> SmallBlocks::StagedPosition(uint64_t block) const {
+    if (!Current(block) || Position(block) / kSlabSize >= stagedSlabs_.size())
+        return std::nullopt;
+    return Position(block);
+}
+
+bool SmallBlocks::Read(uint64_t block, size_t offset, void* out, size_t count) const {
+    if (const uint8_t* memory = Memory(block)) {
+        std::memcpy(out, memory + offset, count);
+        return true;
     }
-    if (left_ < rounded) {
-        const size_t slabSize =
-            std::min(kLargestSlab, kFirstSlab << std::min<size_t>(slabs_.size(), 6));
-        std::unique_ptr<uint8_t[]> slab(new (std::nothrow) uint8_t[slabSize]);
-        if (!slab)
-            return nullptr;
-        try {
-            slabs_.push_back(std::move(slab));
-        } catch (const std::bad_alloc&) {
-            return nullptr;
+    const uint64_t slab = Position(block) / kSlabSize;
+    const uint64_t at = stagedSlabs_[slab] + Position(block) % kSlabSize + offset;
+    return ReadAt(staging_->Descriptor(), out, count, at) == static_cast<int64_t>(count);
+}
+
+bool SmallBlocks::Write(uint64_t block, size_t offset, const void* in, size_t count) {
+    if (uint8_t* memory = Memory(block)) {
+        std::memcpy(memory + offset, in, count);
+        return true;
+    }
+    const uint64_t slab = Position(block) / kSlabSize;
+    const uint64_t at = stagedSlabs_[slab] + Position(block) % kSlabSize + offset;
+    if (!WriteAt(staging_->Descriptor(), in, count, at))
+        return false;
+    staging_->Written(count);
+    return true;
+}
+
+bool SmallBlocks::NextSlab() {
+    // The full last slab goes to staging when every slab before it has, and
+    // its memory serves the next slab.
+    if (memorySlabs_.size() == 1 && staging_ && !stagingFailed_) {
+        const std::optional<uint64_t> offset = staging_->AllocateBlock();
+        bool staged = offset && WriteAt(staging_->Descriptor(), memorySlabs_[0].get(),
+                                        static_cast<size_t>(used_), *offset);
+        if (staged) {
+            try {
+                stagedSlabs_.push_back(*offset);
+            } catch (const std::bad_alloc&) {
+                staged = false;
+            }
         }
-        // The rest of the previous slab is left unused: under one block.
-        next_ = slabs_.back().get();
-        left_ = slabSize;
+        if (staged) {
+            staging_->Written(used_);
+            used_ = 0;
+            return true;
+        }
+        stagingFailed_ = true;
     }
-    uint8_t* block = next_;
-    next_ += rounded;
-    left_ -= rounded;
-    ++live_;
+    std::unique_ptr<uint8_t[]> slab(new (std::nothrow) uint8_t[kSlabSize]);
+    if (!slab)
+        return false;
+    try {
+        memorySlabs_.push_back(std::move(slab));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    used_ = 0;
+    return true;
+}
+
+std::optional<uint64_t> SmallBlocks::Allocate(size_t size) {
+    const size_t rounded = RoundUp(size);
+    std::vector<uint64_t>& list = free_[ClassOf(size)];
+    if (!list.empty()) {
+        const uint64_t block = list.back();
+        list.pop_back();
+        return block; // zeroed when it was freed
+    }
+    if (SlabCount() == 0 || used_ + rounded > kSlabSize) {
+        if (!NextSlab())
+            return std::nullopt;
+    }
+    const uint64_t position = (SlabCount() - 1) * kSlabSize + used_;
+    used_ += rounded;
+    const uint64_t block = (generation_ << kGenerationShift) | position;
+    // The memory of a slab is reused: what it held before must not reach
+    // the staging file with this block.
+    std::memset(Memory(block), 0, rounded);
     return block;
 }
 
-void SmallBlocks::Release(uint8_t* block, size_t size) {
-    if (closing_)
+void SmallBlocks::Release(uint64_t block, size_t size) {
+    if (closing_ || !Current(block))
         return;
-    if (--live_ == 0) {
-        // Nothing in use: return every slab rather than keep them for a
-        // stream that may never come.
-        free_.fill(nullptr);
-        slabs_.clear();
-        next_ = nullptr;
-        left_ = 0;
-        return;
+    const size_t rounded = RoundUp(size);
+    if (uint8_t* memory = Memory(block))
+        std::memset(memory, 0, rounded);
+    else if (!Write(block, 0, kZeros, rounded))
+        return; // the staging file fails: the save will too
+    try {
+        free_[ClassOf(size)].push_back(block);
+    } catch (const std::bad_alloc&) {
+        // The block is lost for reuse, and stays zero.
     }
-    uint8_t*& list = free_[ClassOf(size)];
-    std::memcpy(block, &list, sizeof(uint8_t*));
-    list = block;
+}
+
+void SmallBlocks::NewGeneration() {
+    generation_ = (generation_ + 1) % kGenerations;
+    stagedSlabs_.clear();
+    memorySlabs_.clear();
+    used_ = 0;
+    stagingFailed_ = false;
+    for (std::vector<uint64_t>& list : free_)
+        list.clear();
 }
 
 } // namespace utilkit::cfb

@@ -53,8 +53,12 @@ size_t StreamBuffer::Read(uint64_t position, void* out, size_t count) const {
         } else {
             const size_t stored =
                 chunk && chunk->used > offset ? std::min(length, chunk->used - offset) : 0;
-            if (stored > 0)
-                std::memcpy(target + done, chunk->data + offset, stored);
+            if (stored > 0) {
+                if (chunk->block == kNoBlock)
+                    std::memcpy(target + done, chunk->data + offset, stored);
+                else if (!blocks_->Read(chunk->block, offset, target + done, stored))
+                    return done;
+            }
             std::memset(target + done + stored, 0, length - stored);
         }
         done += length;
@@ -63,39 +67,56 @@ size_t StreamBuffer::Read(uint64_t position, void* out, size_t count) const {
 }
 
 void StreamBuffer::FreeData(Chunk& chunk) {
-    if (!chunk.data)
-        return;
-    if (Pooled(chunk.capacity))
-        blocks_->Release(chunk.data, chunk.capacity);
-    else
-        delete[] chunk.data;
+    if (chunk.block != kNoBlock)
+        blocks_->Release(chunk.block, chunk.capacity);
+    delete[] chunk.data;
     chunk.data = nullptr;
+    chunk.block = kNoBlock;
     chunk.capacity = 0;
 }
 
 bool StreamBuffer::Reserve(Chunk& chunk, size_t needed) {
     if (needed <= chunk.capacity)
         return true;
-    // Small streams stay small; a growing one doubles its chunk.
+    // Small streams stay small; a growing one doubles its chunk, staying a
+    // small block as long as it fits one.
     size_t capacity = std::max<size_t>({needed, chunk.capacity * 2, kSmallestChunk});
     capacity = std::min<size_t>(capacity, kChunkSize);
-    uint8_t* data = nullptr;
-    if (Pooled(capacity)) {
-        capacity = SmallBlocks::RoundUp(capacity);
-        data = blocks_->Allocate(capacity);
+    Chunk grown;
+    if (blocks_ && needed <= SmallBlocks::kLargest) {
+        capacity = SmallBlocks::RoundUp(std::min(capacity, SmallBlocks::kLargest));
+        const std::optional<uint64_t> block = blocks_->Allocate(capacity);
+        if (!block)
+            return false;
+        grown.block = *block;
     } else {
-        data = new (std::nothrow) uint8_t[capacity];
+        grown.data = new (std::nothrow) uint8_t[capacity];
+        if (!grown.data)
+            return false;
     }
-    if (!data)
+    grown.capacity = capacity;
+    grown.used = chunk.used;
+    // The old memory is given back only after the copy.
+    if (chunk.used > 0 && !CopyStored(chunk, grown)) {
+        FreeData(grown);
         return false;
-    // The old block is given back only after the copy: the pool may return
-    // a whole slab when its last block goes.
-    if (chunk.used > 0)
-        std::memcpy(data, chunk.data, chunk.used);
+    }
     FreeData(chunk);
-    chunk.data = data;
-    chunk.capacity = capacity;
+    chunk = grown;
     return true;
+}
+
+bool StreamBuffer::CopyStored(const Chunk& from, Chunk& to) {
+    if (from.block == kNoBlock && to.block == kNoBlock) {
+        std::memcpy(to.data, from.data, from.used);
+        return true;
+    }
+    if (to.block == kNoBlock) // a small block grows onto the heap
+        return blocks_->Read(from.block, 0, to.data, from.used);
+    // From one small block to another: through memory when either is staged.
+    uint8_t bytes[SmallBlocks::kLargest];
+    return blocks_->Read(from.block, 0, bytes, from.used) &&
+           blocks_->Write(to.block, 0, bytes, from.used);
 }
 
 // Places a full chunk's bytes in a new staging block. False leaves the
@@ -142,9 +163,15 @@ size_t StreamBuffer::Write(uint64_t position, const void* in, size_t count) {
         } else {
             if (!Reserve(chunk, offset + length))
                 break;
-            if (offset > chunk.used)
-                std::memset(chunk.data + chunk.used, 0, offset - chunk.used);
-            std::memcpy(chunk.data + offset, source + done, length);
+            if (chunk.block != kNoBlock) {
+                // A small block is zero past what it stores.
+                if (!blocks_->Write(chunk.block, offset, source + done, length))
+                    break;
+            } else {
+                if (offset > chunk.used)
+                    std::memset(chunk.data + chunk.used, 0, offset - chunk.used);
+                std::memcpy(chunk.data + offset, source + done, length);
+            }
             chunk.used = std::max(chunk.used, offset + length);
             if (chunk.used == kChunkSize)
                 Stage(chunk, chunk.data); // or stays in memory

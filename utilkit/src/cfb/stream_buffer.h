@@ -7,8 +7,8 @@
 // write far past the end costs only the chunk it lands in.
 //
 // Most streams are small: the first chunk is part of the buffer itself, and
-// while it holds at most SmallBlocks::kLargest bytes its memory comes from
-// the file's pool of small blocks, when there is one.
+// while it holds at most SmallBlocks::kLargest bytes it is a block of the
+// file's pool of small blocks (see small_blocks.h), when there is one.
 #pragma once
 
 #include "cfb/small_blocks.h"
@@ -59,43 +59,62 @@ public:
     // staged blocks.
     void Discard();
 
+    // For a stream held in a small block whose slab is staged: where its
+    // bytes lie in the mini stream of the next save.
+    std::optional<uint64_t> StagedInMiniStream() const {
+        return first_.block != kNoBlock ? blocks_->StagedPosition(first_.block) : std::nullopt;
+    }
+
     struct ChunkView {
         uint64_t position;              // of the chunk in the stream
         uint64_t length;                // of the stream covered by the chunk
         const uint8_t* bytes;           // the stored part in memory, or null
         size_t stored;                  // bytes from position that are stored; the rest are zeros
         std::optional<uint64_t> staged; // offset of the chunk in the staging file
+        // A small block whose slab is staged: where the stored part lies in
+        // the mini stream of the next save (bytes is null).
+        std::optional<uint64_t> inMiniStream;
     };
     // Calls visit(ChunkView) for every chunk of the stream, in order.
     template <typename Visit> void ForEachChunk(Visit visit) const {
         for (uint64_t position = 0, index = 0; position < size_; position += kChunkSize, ++index) {
-            ChunkView view{position, std::min(kChunkSize, size_ - position), nullptr, 0,
-                           std::nullopt};
+            ChunkView view{position,     std::min(kChunkSize, size_ - position),
+                           nullptr,      0,
+                           std::nullopt, std::nullopt};
             if (const Chunk* chunk = ChunkAt(static_cast<size_t>(index))) {
-                view.bytes = chunk->data;
+                view.bytes = Memory(*chunk);
                 view.stored = static_cast<size_t>(std::min<uint64_t>(chunk->used, view.length));
                 view.staged = chunk->staged;
+                if (chunk->block != kNoBlock)
+                    view.inMiniStream = blocks_->StagedPosition(chunk->block);
             }
             visit(view);
         }
     }
 
 private:
+    static constexpr uint64_t kNoBlock = UINT64_MAX;
     struct Chunk {
-        uint8_t* data = nullptr; // owned: from blocks_ or the heap, by capacity
+        uint8_t* data = nullptr;   // owned, from the heap
+        uint64_t block = kNoBlock; // or a block of blocks_
         size_t capacity = 0;
         size_t used = 0; // bytes from the chunk's start that are stored
         std::optional<uint64_t> staged;
     };
+    // The chunk's memory; null for a small block whose slab is staged.
+    const uint8_t* Memory(const Chunk& chunk) const {
+        return chunk.block != kNoBlock ? blocks_->Memory(chunk.block) : chunk.data;
+    }
     const Chunk* ChunkAt(size_t index) const {
         return index == 0 ? &first_ : index <= rest_.size() ? &rest_[index - 1] : nullptr;
     }
     Chunk* ChunkAt(size_t index) {
         return index == 0 ? &first_ : index <= rest_.size() ? &rest_[index - 1] : nullptr;
     }
-    bool Pooled(size_t capacity) const { return blocks_ && capacity <= SmallBlocks::kLargest; }
     void FreeData(Chunk& chunk);
     bool Reserve(Chunk& chunk, size_t needed);
+    // Copies the stored part of one chunk into another with room for it.
+    bool CopyStored(const Chunk& from, Chunk& to);
     bool Stage(Chunk& chunk, const uint8_t* bytes);
 
     StagingArea* staging_ = nullptr;
