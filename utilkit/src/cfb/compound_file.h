@@ -3,10 +3,11 @@
 //
 // Nothing is written to the file while it is open. Unchanged streams stay
 // where they are in the file and are read from there; a stream that is
-// written is held in memory, its full megabytes in the staging file that
-// will become the saved file. Commit completes that file beside the
-// original and renames it over the original, so a failed or interrupted
-// save leaves the old file as it was. After a commit the new file backs the
+// written is held in memory, but the full megabytes of large streams and
+// the full slabs of small ones (see small_blocks.h) go ahead into the
+// staging file that will become the saved file. Commit completes that file
+// beside the original and renames it over the original, so a failed or
+// interrupted save leaves the old file as it was. After a commit the new file backs the
 // model and the lock moves with it.
 #pragma once
 

@@ -1,7 +1,8 @@
-// Where large written streams go before the save. The file that a commit
-// renames over the original is created at the first large write, and every
-// full 1 MiB piece of a written stream is placed in it at once, at a block
-// the save then leaves where it is. A large stream is so written to the disk
+// Where written streams go before the save. The file that a commit renames
+// over the original is created at the first block needed, and every full
+// 1 MiB piece of a written stream (and every full slab of small streams,
+// see small_blocks.h) is placed in it at once, at a block the save then
+// leaves where it is. A large stream is so written to the disk
 // once, while the program writes it, instead of being held in memory and
 // copied at the save. The blocks lie on 4096-byte boundaries, so they are
 // whole sectors whichever sector size the save chooses, and never on the
