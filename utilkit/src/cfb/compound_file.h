@@ -7,8 +7,8 @@
 // the full slabs of small ones (see small_blocks.h) go ahead into the
 // staging file that will become the saved file. Commit completes that file
 // beside the original and renames it over the original, so a failed or
-// interrupted save leaves the old file as it was. After a commit the new file backs the
-// model and the lock moves with it.
+// interrupted save leaves the old file as it was. After a commit the new
+// file backs the model and the lock moves with it.
 #pragma once
 
 #include "cfb/compound_model.h"
