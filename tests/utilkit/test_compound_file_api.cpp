@@ -341,13 +341,31 @@ TEST(CompoundFileStream, ManySmallStreamsReadBackInAnyOrderAndThroughEverySave) 
     ExpectSmallStreams(root, backwards, 0, "backwards");
 
     // A stream that sorts first moves every other one in the new mini
-    // stream; after the commit they are read from there.
+    // stream; after the commit they are read from there. More than a slab
+    // of new small streams is written ahead into the committed file.
     ASSERT_TRUE(PutStream(root, "A", PatternBytes(300, 5)));
+    const auto putMany = [](UKStorage* root, const char16_t* name, uint32_t seed) {
+        UKStorage* storage = CreateSubStorage(root, name);
+        ASSERT_NE(storage, nullptr);
+        for (int i = 0; i < SmallStreams::kCount; ++i)
+            ASSERT_TRUE(PutStream(storage, SmallStreams::Name(i), SmallStreams::Contents(i, seed)));
+        CloseStorage(&storage);
+    };
+    const auto expectMany = [&](UKStorage* root, const char16_t* name, uint32_t seed) {
+        UKStorage* storage = OpenSubStorage(root, name);
+        ASSERT_NE(storage, nullptr);
+        ExpectSmallStreams(storage, shuffled, seed, "in a sub-storage");
+        CloseStorage(&storage);
+    };
+    putMany(root, u"Before", 2000);
     ASSERT_TRUE(CommitStorage(root));
     ExpectSmallStreams(root, shuffled, 0, "after the commit");
+    expectMany(root, u"Before", 2000);
 
-    // The save on closing copies the kept streams from the committed file.
+    // The save on closing copies the kept streams from the committed file,
+    // beside another slab and more of new ones written ahead into the next.
     ASSERT_TRUE(PutStream(root, SmallStreams::Name(7), SmallStreams::Contents(7, 1000)));
+    putMany(root, u"After", 3000);
     ASSERT_TRUE(CloseStorage(&root));
     ASSERT_EQ(GetFIOErrorCode(), 0);
 
@@ -355,6 +373,8 @@ TEST(CompoundFileStream, ManySmallStreamsReadBackInAnyOrderAndThroughEverySave) 
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(GetStream(root, "A"), PatternBytes(300, 5));
     EXPECT_EQ(GetStream(root, SmallStreams::Name(7)), SmallStreams::Contents(7, 1000));
+    expectMany(root, u"Before", 2000);
+    expectMany(root, u"After", 3000);
     std::vector<int> others;
     for (int i : shuffled)
         if (i != 7)
