@@ -453,6 +453,15 @@ TEST(CompoundFileSave, SmallStreamsReplacedBeforeTheSaveLeaveNoTraceInTheFile) {
         expected.push_back({SmallStreams::Name(i), false, contents, ""});
     }
     EXPECT_EQ(DescribeWithOlefile(path), DescribeExpected("", 512, expected));
+    // libgsf too, in the slab written ahead, past the block freed there, and
+    // after the slabs.
+    for (int i : {0, 4, 699}) {
+        int status = 0;
+        const std::string output =
+            RunCommand("gsf cat '" + path + "' '" + SmallStreams::Name(i) + "'", &status);
+        EXPECT_EQ(status, 0) << i;
+        EXPECT_TRUE(Bytes(output.begin(), output.end()) == SmallStreams::Contents(i)) << i;
+    }
     const Bytes file = ReadWholeFile(path);
     for (int i : replaced) {
         const Bytes old = first(i);
