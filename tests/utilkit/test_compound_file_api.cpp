@@ -424,6 +424,8 @@ TEST(CompoundFileSave, SmallStreamsReplacedBeforeTheSaveLeaveNoTraceInTheFile) {
         return std::find(std::begin(replaced), std::end(replaced), i) != std::end(replaced);
     };
     const int grown = 5;
+    const int farGrown = 6;
+    const size_t farOffset = size_t{3} << 19;
     UKStorage* root = CreateStorage(U16(path).c_str());
     ASSERT_NE(root, nullptr);
     for (int i = 0; i < kCount; ++i) {
@@ -435,12 +437,18 @@ TEST(CompoundFileSave, SmallStreamsReplacedBeforeTheSaveLeaveNoTraceInTheFile) {
     }
     for (int i : {replaced[1], replaced[2]})
         ASSERT_TRUE(PutStream(root, SmallStreams::Name(i), SmallStreams::Contents(i)));
-    // Appending moves a small stream out of its block into the regular sectors.
+    // Appending moves a small stream out of its block into the regular
+    // sectors; writing far past its end leaves its start in the block.
     UKStream* stream = OpenStream(root, U16(SmallStreams::Name(grown)).c_str());
     ASSERT_NE(stream, nullptr);
     const Bytes tail = PatternBytes(4000, 77);
     FIOLESeek(stream, 0, 2);
     ASSERT_EQ(FIOLEWrite(stream, tail.data(), static_cast<uint32_t>(tail.size())), tail.size());
+    CloseStream(&stream);
+    stream = OpenStream(root, U16(SmallStreams::Name(farGrown)).c_str());
+    ASSERT_NE(stream, nullptr);
+    FIOLESeek(stream, static_cast<uint32_t>(farOffset), 0);
+    ASSERT_EQ(FIOLEWrite(stream, tail.data(), 10), 10u);
     CloseStream(&stream);
     ASSERT_TRUE(CloseStorage(&root));
     ASSERT_EQ(GetFIOErrorCode(), 0);
@@ -450,6 +458,10 @@ TEST(CompoundFileSave, SmallStreamsReplacedBeforeTheSaveLeaveNoTraceInTheFile) {
         Bytes contents = SmallStreams::Contents(i);
         if (i == grown)
             contents.insert(contents.end(), tail.begin(), tail.end());
+        if (i == farGrown) {
+            contents.resize(farOffset, 0);
+            contents.insert(contents.end(), tail.begin(), tail.begin() + 10);
+        }
         expected.push_back({SmallStreams::Name(i), false, contents, ""});
     }
     EXPECT_EQ(DescribeWithOlefile(path), DescribeExpected("", 512, expected));

@@ -285,11 +285,20 @@ private:
             node.buffer.ForEachChunk([&](const StreamBuffer::ChunkView& chunk) {
                 if (chunk.staged || chunk.stored == 0)
                     return;
-                ForEachSubRange(container, start + chunk.position, chunk.stored,
-                                [&](const FileRange& piece) {
-                                    output_.Write(piece.offset, chunk.bytes + piece.logical,
-                                                  static_cast<size_t>(piece.length));
-                                });
+                ForEachSubRange(
+                    container, start + chunk.position, chunk.stored, [&](const FileRange& piece) {
+                        const auto length = static_cast<size_t>(piece.length);
+                        if (chunk.bytes) {
+                            output_.Write(piece.offset, chunk.bytes + piece.logical, length);
+                            return;
+                        }
+                        // A small block written ahead, at the start of a stream
+                        // that has since grown past the mini stream.
+                        output_.WriteFilled(piece.offset, length, [&](uint8_t* target) {
+                            const uint64_t from = chunk.position + piece.logical;
+                            return node.buffer.Read(from, target, length) == length ? 0 : EIO;
+                        });
+                    });
             });
         } else if (node.inMiniStream) {
             EmitFromMiniStream(node, container, start);
