@@ -82,7 +82,7 @@ public:
             visit(*node);
     }
 
-    // Memory for the bytes of small written streams.
+    // Where the bytes of small written streams live.
     SmallBlocks& Blocks() { return blocks_; }
     // The mini stream of the file the model was read from (or last saved to).
     MiniStream& GetMiniStream() { return miniStream_; }

@@ -11,7 +11,8 @@
 // start of the new file's mini stream, in order, so a block's position is
 // where its stream's bytes lie in the mini stream (blocks are whole mini
 // sectors). Every block is smaller than the mini stream cutoff, so a
-// stream whose bytes are here always goes to the mini stream.
+// stream held in a block goes to the mini stream; one written far past
+// its block keeps its start there, and the save copies it out.
 //
 // Freed blocks are zeroed, in memory or in the staging file, and kept per
 // size for reuse: the saved file keeps no bytes of a replaced stream.
