@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -83,14 +85,6 @@ void ResetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-double PeakResidentMegabytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0; // kB
-    return 0;
-}
 
 void EnsureSavedDocument() {
     static bool saved = false;
@@ -107,7 +101,7 @@ void BM_SaveDocument(benchmark::State& state) {
         if (!SaveDocumentFile(DocumentPath()))
             state.SkipWithError("save failed");
     state.counters["file_MB"] = QFileInfo(DocumentPath()).size() / 1e6;
-    state.counters["peak_MB"] = PeakResidentMegabytes();
+    state.counters["peak_MB"] = bench::PeakResidentMegabytes();
 }
 
 void BM_OpenDocument(benchmark::State& state) {
@@ -124,7 +118,7 @@ void BM_OpenDocument(benchmark::State& state) {
         NormaliseImage();
     }
     state.counters["objects"] = static_cast<double>(TheDocument().objects.size());
-    state.counters["peak_MB"] = PeakResidentMegabytes();
+    state.counters["peak_MB"] = bench::PeakResidentMegabytes();
 }
 
 void BM_RecomputeAfterOpen(benchmark::State& state) {
@@ -139,7 +133,7 @@ void BM_RecomputeAfterOpen(benchmark::State& state) {
     ResetPeak();
     for (auto _ : state)
         RecomputeAfterLoad();
-    state.counters["peak_MB"] = PeakResidentMegabytes();
+    state.counters["peak_MB"] = bench::PeakResidentMegabytes();
 }
 
 BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond)->Iterations(3);

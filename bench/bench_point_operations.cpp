@@ -16,6 +16,8 @@
 #include "imaging/pixel_access.h"
 
 #include <benchmark/benchmark.h>
+
+#include "bench_support.h"
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -26,42 +28,11 @@
 
 namespace {
 
-constexpr int Width = 5477;
-constexpr int Height = 3651;
-
-// A photograph-like image: the sample micrograph scaled up with a little
-// sensor noise and an uneven illumination, the case Background Correction is
-// for.
-QImage TestImage() {
-    const std::filesystem::path sample =
-        std::filesystem::path(__FILE__).parent_path().parent_path() /
-        "app/resources/sample-images/ihc-micrograph.jpg";
-    QImage image(QString::fromStdString(sample.string()));
-    if (image.isNull()) {
-        image = QImage(64, 64, QImage::Format_RGB32);
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x)
-                image.setPixel(x, y, qRgb(x * 4, y * 4, (x + y) * 2));
-    }
-    image = image.scaled(Width, Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                .convertToFormat(QImage::Format_BGR888);
-    uint32_t state = 12345;
-    for (int y = 0; y < Height; ++y) {
-        uchar* row = image.scanLine(y);
-        for (int x = 0; x < Width; ++x) {
-            const int shade = 40 * x / Width - 20; // darker left, lighter right
-            for (int c = 0; c < 3; ++c) {
-                state = state * 1664525u + 1013904223u;
-                const int value = row[3 * x + c] + shade + static_cast<int>(state >> 29) - 3;
-                row[3 * x + c] = static_cast<uchar>(value < 0 ? 0 : value > 255 ? 255 : value);
-            }
-        }
-    }
-    return image;
-}
+constexpr int Width = bench::PhotoWidth;
+constexpr int Height = bench::PhotoHeight;
 
 const QImage& SharedImage() {
-    static const QImage image = TestImage();
+    static const QImage image = bench::PhotoLikeImage(40);
     return image;
 }
 

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <QCoreApplication>
 #include <QImage>
 
@@ -17,50 +19,13 @@
 
 namespace {
 
-constexpr int Width = 5477;
-constexpr int Height = 3651;
+constexpr int Width = bench::PhotoWidth;
+constexpr int Height = bench::PhotoHeight;
 constexpr int Operations = 14;
 
-// A photograph-like image: the sample micrograph scaled up (smooth areas and
-// edges) with a little sensor noise, so that it compresses like a camera
-// image rather than like a synthetic pattern.
-QImage TestImage() {
-    const std::filesystem::path sample =
-        std::filesystem::path(__FILE__).parent_path().parent_path() /
-        "app/resources/sample-images/ihc-micrograph.jpg";
-    QImage image(QString::fromStdString(sample.string()));
-    if (image.isNull()) {
-        image = QImage(64, 64, QImage::Format_RGB32);
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x)
-                image.setPixel(x, y, qRgb(x * 4, y * 4, (x + y) * 2));
-    }
-    image = image.scaled(Width, Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                .convertToFormat(QImage::Format_BGR888);
-    uint32_t state = 12345;
-    for (int y = 0; y < Height; ++y) {
-        uchar* row = image.scanLine(y);
-        for (int i = 0; i < Width * 3; ++i) {
-            state = state * 1664525u + 1013904223u;
-            const int value = row[i] + static_cast<int>(state >> 29) - 3; // -3..+4
-            row[i] = static_cast<uchar>(value < 0 ? 0 : value > 255 ? 255 : value);
-        }
-    }
-    return image;
-}
-
 const QImage& SharedTestImage() {
-    static const QImage image = TestImage();
+    static const QImage image = bench::PhotoLikeImage();
     return image;
-}
-
-double PeakResidentMegabytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0; // kB
-    return 0;
 }
 
 void OpenTestImage() {
@@ -100,7 +65,7 @@ void BM_PushImageOperations(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * Operations);
     state.counters["stack_MB"] = static_cast<double>(held) / (1 << 20);
-    state.counters["peak_RSS_MB"] = PeakResidentMegabytes();
+    state.counters["peak_RSS_MB"] = bench::PeakResidentMegabytes();
     ClearUndo();
 }
 
@@ -117,7 +82,7 @@ void BM_UndoImageOperations(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * (Operations - 1));
-    state.counters["peak_RSS_MB"] = PeakResidentMegabytes();
+    state.counters["peak_RSS_MB"] = bench::PeakResidentMegabytes();
     ClearUndo();
 }
 
