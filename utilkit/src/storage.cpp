@@ -134,6 +134,21 @@ UKGuid FromClassId(const ClassId& bytes) {
     return guid;
 }
 
+// Gives back one handle of a stream or storage and its reference to the file
+// (the last reference saves the file); the caller's pointer becomes null.
+template <typename Handle>
+bool CloseHandle(Handle** pointer) {
+    utilkit::ClearFIOError();
+    if (!pointer || !*pointer)
+        return false;
+    Handle* handle = *pointer;
+    *pointer = nullptr;
+    handle->file->CloseElement(handle->node);
+    ReleaseFile(handle->file);
+    delete handle;
+    return true;
+}
+
 } // namespace
 
 extern "C" {
@@ -187,27 +202,11 @@ UKStream* OpenStream(UKStorage* storage, const char16_t* name) {
 }
 
 bool CloseStream(UKStream** stream) {
-    utilkit::ClearFIOError();
-    if (!stream || !*stream)
-        return false;
-    UKStream* handle = *stream;
-    *stream = nullptr;
-    handle->file->CloseElement(handle->node);
-    ReleaseFile(handle->file);
-    delete handle;
-    return true;
+    return CloseHandle(stream);
 }
 
 bool CloseStorage(UKStorage** storage) {
-    utilkit::ClearFIOError();
-    if (!storage || !*storage)
-        return false;
-    UKStorage* handle = *storage;
-    *storage = nullptr;
-    handle->file->CloseElement(handle->node);
-    ReleaseFile(handle->file);
-    delete handle;
-    return true;
+    return CloseHandle(storage);
 }
 
 bool CommitStorage(UKStorage* storage) {
