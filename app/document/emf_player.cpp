@@ -104,35 +104,6 @@ Brush BrushFromLog(uint32_t style, uint32_t color, uint32_t hatch) {
     return brush;
 }
 
-Pen PenFromStyle(uint32_t style, double width, uint32_t color) {
-    Pen pen;
-    pen.style = style & 0x0F;
-    pen.null = pen.style == 5;
-    pen.width = width;
-    pen.color = ColorFromRef(color);
-    switch (style & 0x0F00) {
-    case 0x0100:
-        pen.cap = Qt::SquareCap;
-        break;
-    case 0x0200:
-        pen.cap = Qt::FlatCap;
-        break;
-    default:
-        break;
-    }
-    switch (style & 0xF000) {
-    case 0x1000:
-        pen.join = Qt::BevelJoin;
-        break;
-    case 0x2000:
-        pen.join = Qt::MiterJoin;
-        break;
-    default:
-        break;
-    }
-    return pen;
-}
-
 class EmfPlayer {
 public:
     explicit EmfPlayer(Canvas& canvas) : canvas_(canvas) {}

@@ -126,6 +126,35 @@ QColor ColorFromRef(uint32_t colorRef) {
     return QColor(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF);
 }
 
+Pen PenFromStyle(uint32_t style, double width, uint32_t color) {
+    Pen pen;
+    pen.style = style & 0x0F;
+    pen.null = pen.style == 5;
+    pen.width = width;
+    pen.color = ColorFromRef(color);
+    switch (style & 0x0F00) {
+    case 0x0100:
+        pen.cap = Qt::SquareCap;
+        break;
+    case 0x0200:
+        pen.cap = Qt::FlatCap;
+        break;
+    default:
+        break;
+    }
+    switch (style & 0xF000) {
+    case 0x1000:
+        pen.join = Qt::BevelJoin;
+        break;
+    case 0x2000:
+        pen.join = Qt::MiterJoin;
+        break;
+    default:
+        break;
+    }
+    return pen;
+}
+
 QString DecodeAnsiText(std::span<const uint8_t> bytes) {
     // Code page 1252 differs from Latin-1 only in 0x80..0x9F.
     static constexpr char16_t High[32] = {

@@ -118,6 +118,11 @@ enum ClipMode : int { RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_CO
 // A COLORREF (0x00BBGGRR) as a colour.
 QColor ColorFromRef(uint32_t colorRef);
 
+struct Pen;
+// A pen from a LOGPEN style word (style, end cap, join), width and COLORREF;
+// WMF and EMF store the same fields.
+Pen PenFromStyle(uint32_t style, double width, uint32_t color);
+
 struct Pen {
     bool null = false;
     int style = 0;    // PS_SOLID .. PS_INSIDEFRAME, low 4 bits of the style

@@ -120,33 +120,8 @@ private:
 };
 
 Pen ReadPen(Params& p) {
-    Pen pen;
-    const uint16_t style = p.u(0);
-    pen.style = style & 0x0F;
-    pen.null = pen.style == 5;
-    pen.width = p.s(1); // the x of a point; y is unused
-    pen.color = ColorFromRef(p.u32(3));
-    switch (style & 0x0F00) {
-    case 0x0100:
-        pen.cap = Qt::SquareCap;
-        break;
-    case 0x0200:
-        pen.cap = Qt::FlatCap;
-        break;
-    default:
-        break;
-    }
-    switch (style & 0xF000) {
-    case 0x1000:
-        pen.join = Qt::BevelJoin;
-        break;
-    case 0x2000:
-        pen.join = Qt::MiterJoin;
-        break;
-    default:
-        break;
-    }
-    return pen;
+    // The width is the x of a point; its y is unused.
+    return PenFromStyle(p.u(0), p.s(1), p.u32(3));
 }
 
 Brush ReadBrush(Params& p) {
