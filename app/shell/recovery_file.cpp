@@ -1,0 +1,52 @@
+#include "shell/recovery_file.h"
+
+#include "document/document.h"
+#include "document/document_file.h"
+#include "document/document_operations.h"
+#include "utilkit/utilkit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+
+QString WriteRecoveryFile() {
+    // utilkit's temporary names carry no extension; the restarted program
+    // recognises the file by ".tmp".
+    QTemporaryFile reserved(QDir::tempPath() + QStringLiteral("/OrvalisXXXXXX.tmp"));
+    reserved.setAutoRemove(false);
+    if (!reserved.open())
+        return {};
+    const QString path = reserved.fileName();
+    reserved.close();
+
+    UKStorage* storage = CreateStorage(reinterpret_cast<const char16_t*>(path.utf16()));
+    if (!storage) {
+        QFile::remove(path);
+        return {};
+    }
+    WriteClassStorage(storage, &DocumentClassId);
+    if (TheDocument().hasImage())
+        WriteDocumentStreams(storage, true);
+    const bool committed = CommitStorage(storage);
+    CloseStorage(&storage);
+    if (!committed) {
+        QFile::remove(path);
+        return {};
+    }
+    return path;
+}
+
+bool RestoreRecoveryFile(const QString& path) {
+    bool isStorage = false;
+    UKStorage* storage = OpenStorage(reinterpret_cast<const char16_t*>(path.utf16()), &isStorage);
+    if (!storage)
+        return false;
+    ResetDocument(false);
+    bool restored = false;
+    if (ReadDocumentStreams(storage, true) && TheDocument().hasImage()) {
+        NormaliseImage();
+        restored = true;
+    }
+    CloseStorage(&storage);
+    return restored;
+}

@@ -1,0 +1,144 @@
+#include "shell/command_table.h"
+
+#include <gtest/gtest.h>
+
+#include <QKeySequence>
+#include <QString>
+
+#include <map>
+#include <set>
+
+namespace {
+
+TEST(CommandTable, EveryMenuHoldsEachCommandOnce) {
+    std::set<std::pair<MenuId, CommandId>> seen;
+    for (const CommandInfo& info : CommandTable()) {
+        SCOPED_TRACE(info.id);
+        EXPECT_TRUE(seen.insert({info.menu, info.id}).second);
+        EXPECT_NE(QString::fromUtf8(info.text), QString());
+        if (info.shortcut[0]) {
+            EXPECT_EQ(QKeySequence(QString::fromUtf8(info.shortcut)).count(), 1);
+        }
+    }
+    for (int menu = 0; menu < MenuBarMenuCount; ++menu)
+        EXPECT_STRNE(MenuTitle(MenuId(menu)), "");
+}
+
+// The texts and shortcuts users know the commands by.
+TEST(CommandTable, NamesCommandsByTheirKnownTextsAndShortcuts) {
+    struct Case {
+        CommandId id;
+        const char* text;
+        const char* shortcut;
+    };
+    const Case cases[] = {
+        {1201, "&About Orvalis", ""},
+        {1203, "E&xit", ""},
+        {1204, "&Open Image...", "Ctrl+O"},
+        {1212, "&Orvalis Help", "F1"},
+        {1226, "&Options...", ""},
+        {1241, "&Save Image", "Ctrl+S"},
+        {1258, "&Print...", "Ctrl+P"},
+        {1245, "&Undo", "Ctrl+Z"},
+        {1339, "&Repeat", "F7"},
+        {1229, "Cu&t", "Ctrl+X"},
+        {1227, "&Copy", "Ctrl+C"},
+        {1228, "&Paste", "Ctrl+V"},
+        {1209, "&Delete", "Del"},
+        {1210, "D&uplicate", "Ctrl+D"},
+        {1225, "Select &All", "Ctrl+A"},
+        {1215, "Zoom to &Fit", "Ctrl+0"},
+        {1220, "&100%", "Alt+Ctrl+0"},
+        {1213, "Zoom &In", "Ctrl++"},
+        {1214, "Zoom &Out", "Ctrl+-"},
+        {1269, "&What's New?", ""},
+        {1279, "&Scripts...", ""},
+        {1301, "&Print Image...", ""},
+        {1304, "&Reset Window Layout", "Shift+F5"},
+        {1306, "&Crop...", ""},
+        {1264, "&Clockwise", ""},
+        {1265, "C&ounterclockwise", ""},
+        {1262, "Flip &Horizontal", ""},
+        {1263, "Flip &Vertical", ""},
+        {1268, "&Binarization...", ""},
+        {1271, "&Overlay Binary Image", ""},
+        {1270, "&Hide Binary Layer", ""},
+        {1316, "&Import Binary Layer from Image File...", ""},
+        {1277, "&Grid", ""},
+        {1338, "C&ontrahamonic Mean Filter...", ""},
+        {1273, "&Erode", ""},
+        {1272, "&Noise Reduction", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const CommandInfo* info = FindCommand(c.id);
+        ASSERT_NE(info, nullptr);
+        EXPECT_STREQ(info->text, c.text);
+        EXPECT_STREQ(info->shortcut, c.shortcut);
+    }
+    EXPECT_EQ(FindCommand(1199), nullptr);
+}
+
+TEST(CommandTable, KeyBindingsAreUnambiguousAndCoverTheScriptShortcuts) {
+    std::map<QKeySequence, CommandId> byKeys;
+    for (const KeyBinding& binding : KeyBindings()) {
+        const QKeySequence keys(QString::fromUtf8(binding.keys));
+        SCOPED_TRACE(binding.keys);
+        ASSERT_EQ(keys.count(), 1);
+        const auto [where, added] = byKeys.emplace(keys, binding.id);
+        EXPECT_TRUE(added || where->second == binding.id);
+    }
+    struct Case {
+        QKeyCombination key;
+        CommandId id;
+    };
+    const Case cases[] = {
+        {QKeyCombination(Qt::ShiftModifier | Qt::ControlModifier, Qt::Key_A), 1000},
+        {QKeyCombination(Qt::ShiftModifier | Qt::ControlModifier, Qt::Key_Z), 1025},
+        {QKeyCombination(Qt::ShiftModifier | Qt::ControlModifier, Qt::Key_1), 1026},
+        {QKeyCombination(Qt::ShiftModifier | Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_9),
+         1034},
+        {QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus), 1213},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_Equal), 1213},
+        {QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus), 1214},
+        {QKeyCombination(Qt::ControlModifier | Qt::AltModifier | Qt::KeypadModifier, Qt::Key_0),
+         1215},
+        {QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_0), 1220},
+        {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_0), 1220},
+        {QKeyCombination(Qt::ShiftModifier, Qt::Key_F5), 1304},
+        {QKeyCombination(Qt::Key_F7), 1339},
+    };
+    for (const Case& c : cases) {
+        const QKeySequence keys(c.key);
+        SCOPED_TRACE(keys.toString().toStdString());
+        ASSERT_TRUE(byKeys.contains(keys));
+        EXPECT_EQ(byKeys[keys], c.id);
+    }
+    // The Delete key belongs to the panels, not to the table.
+    EXPECT_FALSE(byKeys.contains(QKeySequence(Qt::Key_Delete)));
+}
+
+TEST(RepeatMemory, RemembersOnlyRepeatableCommands) {
+    RepeatMemory memory;
+    EXPECT_EQ(memory.resolve(command::Repeat), command::Repeat); // nothing yet
+    memory.ran(command::OpenImage);
+    EXPECT_EQ(memory.last(), 0);
+    memory.ran(command::Invert);
+    EXPECT_EQ(memory.resolve(command::Repeat), command::Invert);
+    EXPECT_EQ(memory.resolve(command::Undo), command::Undo);
+    // Commands that are not repeatable leave the remembered one alone.
+    for (const CommandId id : {1204, 1215, 1245, 1241, 1281, 1304, 1339, 20000})
+        memory.ran(id);
+    EXPECT_EQ(memory.last(), command::Invert);
+    for (const CommandId id : {1201, 1226, 1213, 1214, 1262, 1265, 1306, 1316, 1320, 1324, 1239,
+                               1246, 1257, 1259, 1278, 1310, 1338}) {
+        memory.ran(id);
+        EXPECT_EQ(memory.last(), id);
+    }
+    EXPECT_EQ(ZoomPercentOfCommand(1216), 800);
+    EXPECT_EQ(ZoomPercentOfCommand(1220), 100);
+    EXPECT_EQ(ZoomPercentOfCommand(1224), 10);
+    EXPECT_EQ(ZoomPercentOfCommand(1215), 0);
+}
+
+} // namespace
