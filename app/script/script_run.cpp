@@ -1,0 +1,108 @@
+#include "script/script_run.h"
+
+#include "document/document.h"
+#include "document/document_events.h"
+#include "document/undo_stack.h"
+#include "imaging/display_image.h"
+#include "imaging/image_commit.h"
+#include "measure/object_operations.h"
+#include "script/script_errors.h"
+#include "script/script_interpreter.h"
+#include "shell/settings.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsLeadingBlank(QChar c) {
+    return c == u' ' || c == u'\r' || c == u'\n';
+}
+
+// Objects a script deleted stay in the list, marked, until the run ends, so
+// that FOREACH can step past them.
+void DeleteMarkedObjects() {
+    ObjectList& objects = TheDocument().objects;
+    for (auto object = objects.begin(); object != objects.end();) {
+        if (object->deleted)
+            object = DeleteObject(object, true);
+        else
+            ++object;
+    }
+}
+
+} // namespace
+
+bool IsBlockScript(const QString& text) {
+    for (const QChar c : text) {
+        if (!IsLeadingBlank(c))
+            return c == u'{';
+    }
+    return false;
+}
+
+int ScriptErrorLine(const QString& text, int position) {
+    return 1 + static_cast<int>(text.left(position).count(u'\n'));
+}
+
+int ScriptEditorCaret(const QString& text, int errorPosition) {
+    int caret = std::min<int>(errorPosition, static_cast<int>(text.size()));
+    while (caret > 0) {
+        const QChar c = text.at(caret - 1);
+        if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n' && c != u';' && c != u'}')
+            break;
+        --caret;
+    }
+    return caret;
+}
+
+ScriptRunResult RunScript(const QString& text, const ScriptRunHooks& hooks, bool reportEmpty) {
+    ScriptRunResult result;
+    if (std::all_of(text.begin(), text.end(), IsLeadingBlank)) {
+        result.outcome = ScriptRunOutcome::Empty;
+        if (reportEmpty) {
+            result.message = QString::fromLatin1(ScriptEmptyText);
+            if (hooks.message)
+                hooks.message(result.message);
+        }
+        return result;
+    }
+    if (!IsBlockScript(text)) {
+        result.outcome = ScriptRunOutcome::CommandList;
+        return result;
+    }
+
+    Settings& settings = TheSettings();
+    Document& document = TheDocument();
+    const bool nested = settings.scriptRunning;
+    if (document.hasImage() && !nested)
+        RecordUndo(UndoKind::EverythingChange);
+
+    WaitCursor waitCursor;
+    settings.scriptRunning = true;
+    ScriptInterpreter interpreter(text, hooks.output, hooks.escapePressed);
+    interpreter.Run();
+    settings.scriptRunning = nested;
+
+    if (interpreter.failed()) {
+        result.outcome = ScriptRunOutcome::Failed;
+        result.errorCode = interpreter.errorCode();
+        result.errorPosition = interpreter.errorPosition();
+        result.errorLine = ScriptErrorLine(text, result.errorPosition);
+        result.message = QStringLiteral("Error in script:\n") +
+                         ScriptErrorMessage(result.errorCode) +
+                         QStringLiteral("\non line %1").arg(result.errorLine);
+        if (hooks.message)
+            hooks.message(result.message);
+    }
+    DeleteMarkedObjects();
+
+    if (document.hasImage()) {
+        document.width = document.image.width();
+        document.height = document.image.height();
+        RefreshDisplayImage();
+        document.modified = true;
+        NotifyDocumentObservers(&DocumentObserver::documentChanged);
+    }
+    NotifyDocumentObservers(&DocumentObserver::statisticsInvalidated, true);
+    return result;
+}

@@ -1,0 +1,149 @@
+// Whole scripts: control flow, ECHO, assignments and the errors of each,
+// run as the program runs them.
+#include "script/script_errors.h"
+#include "script/script_variables.h"
+#include "script_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ScriptCase {
+    const char* script;
+    const char* output;
+    int error; // 0: none
+    int line;  // of the error
+};
+
+class ScriptStatementTest : public ScriptTest {
+protected:
+    void Check(const ScriptCase& c) {
+        SCOPED_TRACE(c.script);
+        ResetScriptVariables();
+        const ScriptRunResult result = Run(QString::fromUtf8(c.script));
+        EXPECT_EQ(result.errorCode, c.error) << ScriptErrorMessage(result.errorCode).toStdString();
+        EXPECT_EQ(output, QString::fromUtf8(c.output));
+        if (c.error) {
+            EXPECT_EQ(result.outcome, ScriptRunOutcome::Failed);
+            EXPECT_EQ(result.errorLine, c.line);
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_EQ(messages[0], QStringLiteral("Error in script:\n") +
+                                       ScriptErrorMessage(c.error) +
+                                       QStringLiteral("\non line %1").arg(c.line));
+        } else {
+            EXPECT_EQ(result.outcome, ScriptRunOutcome::Finished);
+            EXPECT_TRUE(messages.isEmpty());
+        }
+    }
+};
+
+TEST_F(ScriptStatementTest, ControlFlow) {
+    const ScriptCase cases[] = {
+        {"{ x = 0; WHILE (x < 5) { x++ } ECHO(x) }", "5.0000", 0, 0},
+        {"{ IF (0) ECHO(\"no\") ELSE ECHO(\"yes\") }", "yes", 0, 0},
+        {"{ IF (2) ECHO(\"no\") ELSE ECHO(\"yes\") }", "no", 0, 0},
+        {"{ if (1) { echo('a') echo('b') } else { echo('c') } }", "ab", 0, 0},
+        {"{ IF (\"a\") ECHO(1) }", "", script_error::ExpectedNumber, 1},
+        {"{ IF 1 ECHO(1) }", "", script_error::ExpectedOpenParenthesis, 1},
+        {"{ IF (1 ECHO(1) }", "", script_error::ExpectedCloseParenthesis, 1},
+        {"{ BREAK }", "", script_error::BreakNotAllowed, 1},
+        {"{ i = 0; WHILE (1) { i++; IF (i == 3) BREAK; ECHO(i:0) } ECHO(\"|\", i:0) }", "12|3", 0,
+         0},
+        {"{ i = 0; WHILE (i < 2) { j = 0; WHILE (1) { j++; IF (j > 2) BREAK } i++ } ECHO(i:0, j:0) "
+         "}",
+         "23", 0, 0},
+        {"{ HALT ECHO(\"x\") }", "", 0, 0},
+        {"{ WHILE (1) { IF (1) { HALT } ECHO(\"x\") } ECHO(\"y\") }", "", 0, 0},
+        {"{ IF (0) { HALT } ECHO(\"after\") }", "after", 0, 0},
+        {"{ x = 1 } y = 2", "", 0, 0},
+        {"{ x = 1", "", script_error::UnknownCommand, 1},
+        {"{ // a comment { ECHO(1) }\n ECHO(\"b\") }", "b", 0, 0},
+        {"{ x = ; }", "", script_error::MissingElement, 1},
+        {"{ x = 1e3 }", "", script_error::UnknownCommandOrOperator, 1},
+        {"{ x = PIE }", "", script_error::UnknownCommandOrOperator, 1},
+        {"{ ECHO(1) ; ; }", "1.0000", script_error::UnknownCommand, 1},
+        {"{ foo(1) }", "", script_error::UnknownCommandOrOperator, 1},
+        {"{\n\n  ECHO(1 / 0)\n}", "", script_error::DivisionByZero, 3},
+    };
+    for (const ScriptCase& c : cases)
+        Check(c);
+}
+
+TEST_F(ScriptStatementTest, EchoFormatsNumbersAndTexts) {
+    const ScriptCase cases[] = {
+        {"{ x = 1; ECHO(x:0, \" \", 2.7) }", "1 3", 0, 0},
+        {"{ ECHO(3.14159:2) }", "3.14", 0, 0},
+        {"{ ECHO(2.5:-1, \";\", 1 / 3:-1) }", "2.5;0.333333333333", 0, 0},
+        {"{ ECHO(\"a\\nb\\nc\") }", "a\r\nb\\nc", 0, 0},
+        {"{ ECHO(\"\\t|\\r|\\t\") }", "\t|\r|\\t", 0, 0},
+        {"{ ECHO(1 2) }", "1.0000", script_error::ExpectedCommaOrParenthesis, 1},
+        {"{ ECHO(1:\"a\") }", "", script_error::ExpectedNumber, 1},
+        {"{ ECHOOFF() ECHO(\"hidden\") ECHOON() ECHO(\"shown\") }", "shown", 0, 0},
+    };
+    for (const ScriptCase& c : cases)
+        Check(c);
+}
+
+TEST_F(ScriptStatementTest, VariablesLiveAcrossRuns) {
+    Run(QStringLiteral("{ count = 1; name = 'cell' }"));
+    Run(QStringLiteral("{ count++; count++; name++ ; ECHO(count:0, ' ', name:0) }"));
+    EXPECT_EQ(output, QStringLiteral("3 1"));
+
+    // A variable assigned only in an untaken branch exists afterwards as an
+    // empty text; one never assigned cannot even stand in an untaken branch.
+    Check({"{ IF (0) { y = 5 } ECHO(\"[\", y, \"]\") }", "[]", 0, 0});
+    Check({"{ IF (0) ECHO(never) }", "", script_error::UnknownIdentifier, 1});
+}
+
+TEST_F(ScriptStatementTest, EmptyScriptsAndCommandLists) {
+    EXPECT_EQ(Run(QStringLiteral(" \r\n ")).outcome, ScriptRunOutcome::Empty);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Script is empty.")});
+    EXPECT_EQ(Run(QStringLiteral("1240\n1239")).outcome, ScriptRunOutcome::CommandList);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(ScriptStatementTest, EscapeStopsAnEndlessLoop) {
+    int polls = 0;
+    escapePressed = [&polls] { return ++polls == 3; };
+    const ScriptRunResult result = Run(QStringLiteral("{ WHILE (1) { x = 1 } ECHO('never') }"));
+    EXPECT_EQ(result.outcome, ScriptRunOutcome::Finished);
+    EXPECT_EQ(polls, 3);
+    EXPECT_TRUE(output.isEmpty());
+}
+
+TEST_F(ScriptStatementTest, EditorCaretStandsAtTheEndOfTheOffendingText) {
+    const QString text = QStringLiteral("{ x = 1 ;\n  y = }");
+    const ScriptRunResult result = Run(text);
+    ASSERT_EQ(result.errorCode, script_error::MissingElement);
+    EXPECT_EQ(ScriptEditorCaret(text, result.errorPosition), text.indexOf(u'=', 10) + 1);
+}
+
+TEST_F(ScriptStatementTest, HostileScriptsFailCleanly) {
+    // Nesting as deep as people write works; deeper nesting is refused
+    // before it exhausts the stack.
+    const auto nested = [](int depth) {
+        return QStringLiteral("{ x = ") + QString(depth, u'(') + u'1' + QString(depth, u')') +
+               QStringLiteral(" ECHO(x:0) }");
+    };
+    EXPECT_EQ(Run(nested(200)).errorCode, 0);
+    EXPECT_EQ(output, QStringLiteral("1"));
+    EXPECT_EQ(Run(nested(100000)).errorCode, script_error::ValueOutOfRange);
+    QString blocks = QString(100000, u'{') + QString(100000, u'}');
+    EXPECT_EQ(Run(blocks).errorCode, script_error::UnknownCommand);
+    QString ifs = QStringLiteral("{ ");
+    for (int i = 0; i < 100000; ++i)
+        ifs += QStringLiteral("IF (1) ");
+    ifs += QStringLiteral("x = 1 }");
+    EXPECT_EQ(Run(ifs).errorCode, script_error::ValueOutOfRange);
+
+    const ScriptRunResult literal =
+        Run(QStringLiteral("{ ECHO(\"") + QString(100000, u'a') + QStringLiteral("\") }"));
+    EXPECT_EQ(literal.errorCode, script_error::LiteralTooLong);
+
+    const QString longName = QString(300, u'v');
+    Run(QStringLiteral("{ ") + longName + QStringLiteral(" = 2; ECHO(") + longName +
+        QStringLiteral(":0) }"));
+    EXPECT_EQ(output, QStringLiteral("2"));
+}
+
+} // namespace
