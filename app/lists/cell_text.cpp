@@ -1,0 +1,60 @@
+#include "lists/cell_text.h"
+
+#include "lists/list_columns.h"
+
+#include "utilkit/utilkit.h"
+
+#include <charconv>
+
+namespace {
+
+// Room for the integer digits of 1.7e308 and the decimals.
+constexpr uint32_t NumberCapacity = 400;
+
+bool IsValueColumn(MeasureColumn column) {
+    return column >= 6001 && column <= column::Custom2 && !IsReservedColumn(column);
+}
+
+const QString& TextOf(const ListEntry& entry, MeasureColumn column) {
+    static const QString none;
+    switch (column) {
+    case list_column::Label:
+        return entry.label;
+    case list_column::Unit:
+        return entry.unit;
+    case list_column::Info:
+        return entry.info;
+    default:
+        return none;
+    }
+}
+
+} // namespace
+
+QString ValueText(double value, int decimals) {
+    if (value == MissingValue)
+        return QString();
+    char16_t text[NumberCapacity];
+    DoubleToStr(text, NumberCapacity, value, decimals);
+    return QString::fromUtf16(text);
+}
+
+QString CellText(const ListEntry& entry, MeasureColumn column) {
+    if (IsValueColumn(column)) {
+        const bool intensity = column >= column::AvgIntensity && column <= column::Blue;
+        return ValueText(entry.values[static_cast<size_t>(SlotOf(column))], intensity ? 4 : 3);
+    }
+    return TextOf(entry, column);
+}
+
+QString CopyCellText(const ListEntry& entry, MeasureColumn column) {
+    if (!IsValueColumn(column))
+        return TextOf(entry, column);
+    const double value = entry.values[static_cast<size_t>(SlotOf(column))];
+    if (value == MissingValue)
+        return QString();
+    // "%.6f" in the C locale: the digits printf gives, never a comma.
+    char text[NumberCapacity];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    return result.ec == std::errc() ? QString::fromLatin1(text, result.ptr - text) : QString();
+}

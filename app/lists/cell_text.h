@@ -1,0 +1,26 @@
+// The texts the measurements list shows and copies, per column.
+#pragma once
+
+#include "lists/list_entries.h"
+#include "measure/measure_column.h"
+
+#include <QString>
+
+namespace list_column {
+inline constexpr MeasureColumn Label = 6000;
+inline constexpr MeasureColumn Unit = 6033;
+inline constexpr MeasureColumn Info = 6034;
+} // namespace list_column
+
+// A value with `DoubleToStr`: the user's decimal separator, this many
+// decimals; empty for a missing value (exactly 1e30).
+QString ValueText(double value, int decimals);
+
+// The cell of a row under a column as the list shows it: the label for 6000;
+// value slots with 4 decimals for the intensities (6006-6009) and 3 for the
+// others; the unit and info texts for 6033 and 6034; empty otherwise.
+QString CellText(const ListEntry& entry, MeasureColumn column);
+
+// The same cell as Copy puts it on the clipboard: values with six decimals
+// and a point whatever the locale.
+QString CopyCellText(const ListEntry& entry, MeasureColumn column);

@@ -1,0 +1,12 @@
+// Copy of the measurements list: tab-separated text of the selected rows.
+#pragma once
+
+#include "lists/list_entries.h"
+#include "shell/settings.h"
+
+#include <QString>
+
+// Every selected row in view order: the visible columns' copy texts joined
+// by tabs, the row ended by CR LF; no header line. Empty when no row is
+// selected.
+QString ListCopyText(const MeasurementsList& list, const Settings& settings);
