@@ -3,12 +3,27 @@
 // zoom from 1 to 2000 %, with scroll bars, wheel and keyboard scrolling and an
 // optional grid through the user origin.
 //
-// The main window embeds one ImageView as its central widget and routes the
-// zoom and scroll commands of its menus to the public slots below.
+// The main window embeds one ImageView as its image panel and routes the
+// commands of its menus and toolbar to the public slots:
+//   Zoom In (1213) zoomIn(), Zoom Out (1214) zoomOut(), Zoom to Fit (1215,
+//   toolbar 3207) zoomToFit(), 800% ... 10% (1216-1224), 100 % and the zoom
+//   box setZoomPercent(), Grid (1277) toggleGrid(), Show all info boxes
+//   (1344) / Hide all info boxes (1346) showAllInfoBoxes(true / false).
+// The measuring tools use zoomAt() (Zoom In and Zoom Out tool clicks) and
+// zoomToRectangle() (the Zoom In tool's rectangle).
+//
+// The zoom lives in the document (zoomPercent, -1 until the first fit) and the
+// scroll position in its ViewState, so the model and the tools map points the
+// same way the view draws them. The view subscribes to the document's
+// notifications and repaints by itself after a model change.
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QImage>
 #include <QPointF>
+#include <QRect>
+
+#include <memory>
 
 class ImageView : public QAbstractScrollArea {
     Q_OBJECT
@@ -16,21 +31,75 @@ public:
     explicit ImageView(QWidget* parent = nullptr);
     ~ImageView() override;
 
+    // The zoomed image size in screen pixels and the scroll position.
+    QSize contentSize() const;
+    QPoint scrollPosition() const;
+
+    // Paints the part `exposed` of the viewport (client pixels) onto a
+    // painter over the viewport: what a paint event draws. Public for the
+    // benchmark.
+    void paintView(QPainter& painter, const QRect& exposed);
+
 public slots:
     void zoomIn();
     void zoomOut();
     void zoomToFit();
+    // 1 to 2000, keeping the image point at the centre of the view in place.
     void setZoomPercent(double percent);
+    // Ctrl + wheel: 5 points in (direction 1) or out (-1), centre kept.
+    void zoomStep(int direction);
+    // The zoom tools: change the zoom by delta points keeping the image point
+    // under the client point `at` in place.
+    void zoomAt(QPoint at, double delta);
+    // The zoom tool's rectangle (client pixels): its width fills the view.
+    void zoomToRectangle(const QRect& rectangle);
+    // Scrolls to a position (screen pixels of the zoomed image), clamped.
+    void scrollTo(QPoint position);
+    void toggleGrid();
+    void setGridShown(bool shown);
+    void showAllInfoBoxes(bool on);
     // The image or the objects changed: recompute the scroll range, repaint.
     void documentChanged();
 
 signals:
     void zoomChanged(double percent);
-    // The cursor's position in image pixels; inside is false outside the image.
+    // The cursor's position in image pixels; inside is false outside the
+    // zoomed image and when the cursor left the view.
     void cursorMoved(QPointF imagePoint, bool inside);
+    // An info box was closed by its close box.
+    void infoBoxClosed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    class Observer;
+
+    double zoom() const;
+    // Runs the pending fit of a zoom of -1 so every zoom command starts from
+    // the zoom on screen.
+    void settleZoom();
+    void applyZoom(double newZoom, QPoint newScroll);
+    void updateScrollBars();
+    void invalidateImageCache();
+    void drawImage(QPainter& painter, const QRect& exposed);
+    void drawGrid(QPainter& painter, const QRect& exposed);
+    void drawObjects(QPainter& painter, const QRect& exposed);
+    const QImage& sourceImage() const;
+
+    std::unique_ptr<Observer> observer_;
+    bool updatingScrollBars_ = false;
+    int wheelRemainder_ = 0;
+    // The displayed image scaled down to the zoom below 100 %: rebuilt when
+    // the image or the zoom changes, so a frame copies screen pixels only.
+    QImage scaledImage_;
+    qint64 scaledImageKey_ = 0;
+    double scaledImageZoom_ = 0;
 };

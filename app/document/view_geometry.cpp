@@ -1,0 +1,185 @@
+#include "document/view_geometry.h"
+
+#include "measure/pixel_coordinates.h"
+#include "utilkit/utilkit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// Client coordinates stay within the range the object drawing clamps to.
+constexpr int64_t MaxClient = int64_t{1} << 26;
+
+int ClampClientCoordinate(int64_t value) {
+    return static_cast<int>(std::clamp(value, -MaxClient, MaxClient));
+}
+
+int TruncatedHalfUp(double value) {
+    return TruncatedToInt(value + 0.5);
+}
+
+} // namespace
+
+double ClampZoom(double percent) {
+    if (std::isnan(percent))
+        return 100.0;
+    return std::clamp(percent, MinZoomPercent, MaxZoomPercent);
+}
+
+int ZoomedSize(int imageSize, double zoomPercent) {
+    if (imageSize <= 0 || !(zoomPercent > 0))
+        return 0;
+    const double product = std::trunc(static_cast<double>(imageSize) * zoomPercent);
+    return ClampedToInt(static_cast<int64_t>(product) / 100);
+}
+
+int ClampScroll(int scroll, int contentSize, int clientSize) {
+    if (contentSize <= clientSize)
+        return 0;
+    return std::clamp(scroll, 0, contentSize - clientSize);
+}
+
+QPoint ClampScroll(QPoint scroll, QSize content, QSize client) {
+    return QPoint(ClampScroll(scroll.x(), content.width(), client.width()),
+                  ClampScroll(scroll.y(), content.height(), client.height()));
+}
+
+QPointF ClientToImage(QPointF client, double zoomPercent, QPoint scroll) {
+    return QPointF((client.x() + scroll.x()) * 100 / zoomPercent,
+                   (client.y() + scroll.y()) * 100 / zoomPercent);
+}
+
+std::optional<double> FitZoomPercent(QSize image, QSize client) {
+    if (image.isEmpty() || client.isEmpty())
+        return std::nullopt;
+    const double clientWidth = client.width() - 1;
+    const double clientHeight = client.height() - 1;
+    // A client area one pixel high has no room; the width then decides.
+    const bool widthDecides =
+        clientHeight <= 0 ||
+        static_cast<double>(image.width()) / image.height() > clientWidth / clientHeight;
+    const double zoom =
+        widthDecides ? clientWidth * 100 / image.width() : clientHeight * 100 / image.height();
+    return ClampZoom(zoom);
+}
+
+double SteppedZoom(double oldZoom, int direction) {
+    return ClampZoom(oldZoom + ZoomStepPercent * direction);
+}
+
+std::optional<double> RectangleZoom(double oldZoom, int clientWidth, int x0, int x1) {
+    const int64_t width = std::abs(int64_t{x1} - x0);
+    if (width == 0)
+        return std::nullopt;
+    return ClampZoom(clientWidth * oldZoom / static_cast<double>(width));
+}
+
+QPoint ScrollKeepingCentre(QPoint scroll, QSize client, double oldZoom, double newZoom) {
+    const int halfWidth = client.width() / 2, halfHeight = client.height() / 2;
+    const double cx = (halfWidth + scroll.x()) * 100.0 / oldZoom;
+    const double cy = (halfHeight + scroll.y()) * 100.0 / oldZoom;
+    return QPoint(TruncatedHalfUp(newZoom * cx / 100) - halfWidth,
+                  TruncatedHalfUp(newZoom * cy / 100) - halfHeight);
+}
+
+QPoint ScrollKeepingCentreForStep(QPoint scroll, QSize client, double oldZoom, double newZoom) {
+    return ScrollKeepingPoint(scroll, QPoint(client.width() / 2, client.height() / 2), oldZoom,
+                              newZoom);
+}
+
+QPoint ScrollKeepingPoint(QPoint scroll, QPoint at, double oldZoom, double newZoom) {
+    const auto axis = [&](int a, int s) {
+        return TruncatedHalfUp((static_cast<double>(a) + s) * 100 / oldZoom * newZoom / 100) - a;
+    };
+    return QPoint(axis(at.x(), scroll.x()), axis(at.y(), scroll.y()));
+}
+
+int WheelScrollStep(int imageHeight, int clientHeight, double zoomPercent) {
+    if (clientHeight <= 0)
+        return 0;
+    return TruncatedToInt(static_cast<double>(imageHeight) * 6 / clientHeight * zoomPercent / 100);
+}
+
+QPoint PanKeyScroll(QPoint scroll, PanKey key, bool ctrlHeld) {
+    const int s = ctrlHeld ? 5 : 1;
+    switch (key) {
+    case PanKey::Home:
+        return QPoint(0, 0);
+    case PanKey::Left:
+        return scroll + QPoint(s, 0);
+    case PanKey::Right:
+        return scroll - QPoint(s, 0);
+    case PanKey::Up:
+        return scroll - QPoint(0, s);
+    case PanKey::Down:
+        return scroll + QPoint(0, s);
+    }
+    return scroll;
+}
+
+int ScrollPageStep(int clientSize) {
+    return std::max(0, clientSize) * 4 / 5;
+}
+
+std::vector<int> GridLinePositions(double origin, int imageSize, double zoomPercent, int scroll,
+                                   int first, int last) {
+    std::vector<int> positions;
+    const int zoomed = ZoomedSize(imageSize, zoomPercent);
+    if (!std::isfinite(origin) || zoomed <= 0 || first > last)
+        return positions;
+    // The image coordinates that can land inside both ranges, one pixel wider
+    // on each side for the rounding; every candidate is checked exactly below.
+    const int64_t lowClient = std::max<int64_t>(first, -int64_t{scroll});
+    const int64_t highClient = std::min<int64_t>(last, int64_t{zoomed} - 1 - scroll);
+    if (lowClient > highClient)
+        return positions;
+    const double low = (static_cast<double>(lowClient) + scroll - 1) * 100 / zoomPercent;
+    const double high = (static_cast<double>(highClient) + scroll + 1) * 100 / zoomPercent;
+    const double kLow = std::ceil((low - origin) / GridSpacing);
+    const double kHigh = std::floor((high - origin) / GridSpacing);
+    if (!(kLow <= kHigh))
+        return positions;
+    const ViewMapping mapping{zoomPercent, scroll, 0};
+    for (double k = kLow; k <= kHigh; ++k) {
+        const int position = mapping.toClient(QPointF(origin + k * GridSpacing, 0)).x();
+        if (position >= lowClient && position <= highClient)
+            positions.push_back(position);
+    }
+    return positions;
+}
+
+std::optional<QRect> InfoBoxClientRect(const MeasureObject& object, const ViewMapping& mapping) {
+    if (object.infoBoxText.isEmpty())
+        return std::nullopt;
+    QPoint shift;
+    switch (object.toolType) {
+    case tool::Angle:
+    case tool::Perpendicular:
+    case tool::Ellipse:
+        shift = QPoint(2, -2);
+        break;
+    case tool::Unit:
+    case tool::Length:
+    case tool::Middle:
+    case tool::Area:
+        shift = QPoint(2, 0);
+        break;
+    default:
+        break;
+    }
+    const QPoint client = mapping.toClient(QPointF(object.infoAnchorX, object.infoAnchorY));
+    const QPoint anchor(ClampClientCoordinate(int64_t{client.x()}) + shift.x(),
+                        ClampClientCoordinate(int64_t{client.y()}) + shift.y());
+    const int64_t width = std::max(0, object.infoTextSize.right());
+    const int64_t height = std::max(0, object.infoTextSize.bottom());
+    return QRect(anchor, QPoint(ClampClientCoordinate(anchor.x() + width),
+                                ClampClientCoordinate(anchor.y() + height)));
+}
+
+bool InsideCloseBox(const QRect& infoBoxRect, QPoint point, int closeBoxSize) {
+    const int right = infoBoxRect.right(), top = infoBoxRect.top();
+    return point.x() > right - closeBoxSize && point.x() < right && point.y() > top &&
+           point.y() < top + closeBoxSize;
+}
