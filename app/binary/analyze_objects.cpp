@@ -1,0 +1,215 @@
+#include "binary/analyze_objects.h"
+
+#include "binary/boundary_fill.h"
+#include "binary/boundary_simplify.h"
+#include "binary/boundary_tracer.h"
+#include "document/document.h"
+#include "document/document_events.h"
+#include "document/undo_stack.h"
+#include "measure/center_fit.h"
+#include "measure/geometry.h"
+#include "measure/object_operations.h"
+#include "measure/polygon_measures.h"
+
+#include <QPointF>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t Set = 255;
+
+// Buffers reused for every region of a run: nothing is allocated per pixel
+// or, once they have grown, per region.
+struct RunBuffers {
+    std::vector<QPoint> boundary;
+    std::vector<QPoint> vertices;
+    std::vector<QPointF> polygon;
+    PolygonFillScratch fill;
+};
+
+bool TouchesImageEdge(const std::vector<QPoint>& vertices, int width, int height) {
+    for (const QPoint& v : vertices)
+        if (v.x() == 0 || v.y() == 0 || v.x() == width - 1 || v.y() == height - 1)
+            return true;
+    return false;
+}
+
+// Twice the shoelace area of the polygon in square pixels, exactly: the
+// vertices are integers, so every partial sum is an exact double and the
+// calibrated area below equals PolygonMeasures' to the last bit.
+double TwiceSignedArea(const std::vector<QPointF>& polygon) {
+    double sum = 0;
+    const std::size_t n = polygon.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const QPointF p = polygon[i];
+        const QPointF q = polygon[i + 1 < n ? i + 1 : 0];
+        sum += q.y() * p.x() - q.x() * p.y();
+    }
+    return sum;
+}
+
+// The size limits that are on. The length (largest vertex distance) costs
+// time quadratic in the vertices, so it is computed only when a length limit
+// asks for it; the area is PolygonMeasures' formula either way.
+bool PassesSizeLimits(const std::vector<QPointF>& polygon, const AnalysisSettings& settings,
+                      double pixelsPerUnit) {
+    const bool lengthLimit = settings.minimumLengthOn || settings.maximumLengthOn;
+    const bool areaLimit = settings.minimumAreaOn || settings.maximumAreaOn;
+    if (!lengthLimit && !areaLimit)
+        return true;
+    double area = 0, length = 0;
+    if (lengthLimit) {
+        const PolygonResult measures = PolygonMeasures(polygon, pixelsPerUnit);
+        area = measures.area;
+        length = measures.length;
+    } else if (polygon.size() > 2) {
+        area = std::abs(TwiceSignedArea(polygon)) * 0.5 / pixelsPerUnit / pixelsPerUnit;
+    }
+    if (settings.minimumAreaOn && area < settings.minimumArea)
+        return false;
+    if (settings.maximumAreaOn && area > settings.maximumArea)
+        return false;
+    if (settings.minimumLengthOn && length < settings.minimumLength)
+        return false;
+    if (settings.maximumLengthOn && length > settings.maximumLength)
+        return false;
+    return true;
+}
+
+// Replaces a Circle's vertices by the fitted circle: a point on it straight
+// above the center, then the center. False when no center can be fitted.
+bool FitCircle(MeasureObject& object, double pixelsPerUnit) {
+    if (!FitCenter(object, pixelsPerUnit))
+        return false;
+    const QPointF center(object.auxX, object.auxY);
+    double sum = 0;
+    for (const QPointF& v : object.points)
+        sum += Distance(v, center);
+    const double radius = sum / static_cast<double>(object.points.size());
+    object.points = {QPointF(center.x(), center.y() - radius), center};
+    return true;
+}
+
+class Analysis {
+public:
+    Analysis(ToolType type, const AnalysisSettings& settings, BinaryLayer& layer, int width,
+             int height)
+        : type_(type), settings_(settings), layer_{std::span<uint8_t>(layer.pixels), width, height},
+          maxPoints_(MaxBoundaryPoints(width, height)),
+          pixelsPerUnit_(TheDocument().calibration.pixelsPerUnit) {}
+
+    int run() {
+        for (int y = 1; y < layer_.height - 1; ++y)
+            scanRow(y);
+        restoreMarks();
+        return objectsMade_;
+    }
+
+private:
+    void scanRow(int y) {
+        const uint8_t* row = layer_.row(y);
+        const int end = layer_.width - 1;
+        int x = 1;
+        while (x < end) {
+            // Background is most of a typical layer: skip it eight bytes at a
+            // time.
+            if (x + 8 <= end) {
+                uint64_t word;
+                std::memcpy(&word, row + x, sizeof word);
+                if (word == 0) {
+                    x += 8;
+                    continue;
+                }
+            }
+            // Re-read through `row` every time: a trace or a fill may have
+            // marked bytes of this row.
+            if (row[x] == Set && row[x - 1] == 0)
+                region(QPoint(x, y));
+            ++x;
+        }
+    }
+
+    void region(QPoint start) {
+        if (!TraceBoundary(layer_, start, buffers_.boundary, maxPoints_))
+            return; // abandoned: its marked pixels come back at the end
+        SimplifyBoundary(buffers_.boundary, buffers_.vertices);
+        const std::vector<QPoint>& vertices = buffers_.vertices;
+        if (settings_.excludeBorderObjects &&
+            TouchesImageEdge(vertices, layer_.width, layer_.height))
+            return;
+        std::vector<QPointF>& polygon = buffers_.polygon;
+        polygon.assign(vertices.begin(), vertices.end());
+        if (!PassesSizeLimits(polygon, settings_, pixelsPerUnit_))
+            return;
+
+        makeObject(polygon);
+        if (!settings_.objectsContainObjects && vertices.size() > 2)
+            MarkPolygonInterior(layer_, vertices, BoundaryMark, buffers_.fill);
+    }
+
+    void makeObject(const std::vector<QPointF>& polygon) {
+        const bool firstAttempt = !attempted_;
+        attempted_ = true;
+        MeasureObject object = CreateObject(-1);
+        object.toolType = type_;
+        object.points = polygon;
+        if (type_ == tool::Circle && !FitCircle(object, pixelsPerUnit_))
+            return;
+        Document& document = TheDocument();
+        document.objectUnderConstruction = std::move(object);
+        if (FinaliseObject(firstAttempt))
+            ++objectsMade_;
+    }
+
+    void restoreMarks() {
+        for (uint8_t& byte : layer_.bytes)
+            if (byte == BoundaryMark)
+                byte = Set;
+    }
+
+    ToolType type_;
+    const AnalysisSettings& settings_;
+    LayerPixels layer_;
+    std::size_t maxPoints_;
+    double pixelsPerUnit_;
+    RunBuffers buffers_;
+    bool attempted_ = false;
+    int objectsMade_ = 0;
+};
+
+} // namespace
+
+int AnalyzeObjects(ToolType type, const AnalysisSettings& settings) {
+    Document& document = TheDocument();
+    BinaryLayer& layer = document.binaryLayer;
+    if (!layer.exists() || document.width <= 0 || document.height <= 0 ||
+        layer.pixels.size() !=
+            static_cast<std::size_t>(document.width) * static_cast<std::size_t>(document.height))
+        return 0;
+    const int made = Analysis(type, settings, layer, document.width, document.height).run();
+    if (made > 0)
+        NotifyDocumentObservers(&DocumentObserver::statisticsInvalidated, true);
+    return made;
+}
+
+bool AnalyzeObjectsCommand(const AnalysisDialog& dialog) {
+    Document& document = TheDocument();
+    if (!document.binaryLayer.exists())
+        return false;
+    RecordUndo(UndoKind::BinaryLayerChange);
+    const std::optional<AnalysisSettings> chosen =
+        dialog ? dialog(TheSettings().analysis) : std::nullopt;
+    if (chosen) {
+        TheSettings().analysis = *chosen;
+        AnalyzeObjects(chosen->objectType, *chosen);
+    }
+    NotifyDocumentObservers(&DocumentObserver::displayImagesInvalidated);
+    document.modified = true;
+    return true;
+}
