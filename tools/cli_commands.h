@@ -7,3 +7,4 @@
 
 int RunInfo(const QStringList& arguments);
 int RunConvert(const QStringList& arguments);
+int RunList(const QStringList& arguments);

@@ -21,6 +21,8 @@ const std::map<QString, Subcommand>& Subcommands() {
         {QStringLiteral("convert"),
          {"convert IN OUT       open IN and save it as OUT (objects flattened into images)",
           RunConvert}},
+        {QStringLiteral("list"),
+         {"list [--json] FILE   print the rows of a measurements-list file (.orl)", RunList}},
     };
     return table;
 }

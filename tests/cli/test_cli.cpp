@@ -5,6 +5,8 @@
 #include "document/document.h"
 #include "document/document_file.h"
 #include "document/image_import.h"
+#include "lists/list_entries.h"
+#include "lists/list_file.h"
 #include "measure/compute_measures.h"
 #include "measure/info_anchor.h"
 #include "measure/object_drawing.h"
@@ -234,6 +236,72 @@ TEST_F(Cli, FailuresGiveTheProgramsMessageAndANonZeroStatus) {
         EXPECT_TRUE(result.out.isEmpty());
     }
     EXPECT_FALSE(QFile::exists(path("out.xyz")));
+}
+
+} // namespace
+
+// orvalis-cli list on a measurements-list file saved by the program's writer.
+namespace {
+
+TEST_F(Cli, ListPrintsEveryRowWithTheValuesItHas) {
+    ResetProcessList();
+    ListEntry length;
+    length.identifier = QUuid::createUuid();
+    length.toolType = tool::Length;
+    length.label = QStringLiteral("Vessel 1");
+    length.unit = QStringLiteral(" mm");
+    length.values = AllMissing();
+    length.values[slot::Length] = 12.125;
+    length.values[slot::Angle] = -0.1;
+    ListEntry marker;
+    marker.identifier = QUuid::createUuid();
+    marker.toolType = tool::Marker1;
+    marker.info = QStringLiteral("seed");
+    marker.values = AllMissing();
+    marker.values[slot::X] = 3;
+    marker.values[0] = 7; // a reserved slot has no column and is not printed
+    TheMeasurementsList().addOrUpdate(length);
+    TheMeasurementsList().addOrUpdate(marker);
+    const QString file = path("results.orl");
+    ASSERT_TRUE(SaveListFile(file));
+    ResetProcessList();
+
+    const CliResult json = RunCli({QStringLiteral("list"), QStringLiteral("--json"), file});
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    const QJsonArray rows = QJsonDocument::fromJson(json.out.toUtf8()).object()["rows"].toArray();
+    ASSERT_EQ(rows.size(), 2);
+    const QJsonObject first = rows[0].toObject();
+    EXPECT_EQ(first["identifier"].toString(), length.identifier.toString().toUpper());
+    EXPECT_EQ(first["type"].toInt(), tool::Length);
+    EXPECT_EQ(first["label"].toString(), QStringLiteral("Vessel 1"));
+    EXPECT_EQ(first["unit"].toString(), QStringLiteral(" mm"));
+    EXPECT_TRUE(first["info"].isNull());
+    EXPECT_EQ(first["values"].toObject(),
+              (QJsonObject{{QStringLiteral("Length"), 12.125}, {QStringLiteral("Angle"), -0.1}}));
+    const QJsonObject second = rows[1].toObject();
+    EXPECT_TRUE(second["label"].isNull());
+    EXPECT_EQ(second["typeName"].toString(), QStringLiteral("Marker Style 1"));
+    EXPECT_EQ(second["info"].toString(), QStringLiteral("seed"));
+    EXPECT_EQ(second["values"].toObject(), (QJsonObject{{QStringLiteral("X"), 3}}));
+
+    const CliResult text = RunCli({QStringLiteral("list"), file});
+    ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
+    EXPECT_EQ(text.out, QStringLiteral("File: %1\nRows: 2\n"
+                                       "1. \"Vessel 1\" (Length)\n  Unit: \" mm\"\n"
+                                       "  Length: 12.125\n  Angle: -0.1\n"
+                                       "2. \"\" (Marker Style 1)\n  Info: \"seed\"\n  X: 3\n")
+                            .arg(file));
+
+    QFile plain(path("notes.orl"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write("not a compound file\n");
+    plain.close();
+    const CliResult failed = RunCli({QStringLiteral("list"), path("notes.orl")});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(failed.err.contains(QStringLiteral("Cannot open Storage file.")))
+        << failed.err.toStdString();
+    EXPECT_TRUE(failed.out.isEmpty());
+    EXPECT_EQ(RunCli({QStringLiteral("list")}).exitCode, 2);
 }
 
 } // namespace
