@@ -8,3 +8,4 @@
 int RunInfo(const QStringList& arguments);
 int RunConvert(const QStringList& arguments);
 int RunList(const QStringList& arguments);
+int RunScriptCommand(const QStringList& arguments);

@@ -23,6 +23,10 @@ const std::map<QString, Subcommand>& Subcommands() {
           RunConvert}},
         {QStringLiteral("list"),
          {"list [--json] FILE   print the rows of a measurements-list file (.orl)", RunList}},
+        {QStringLiteral("run"),
+         {"run [--save DIR] [--export-list FILE.orl] SCRIPT [IMAGE ...]\n"
+          "                       run a script once per image (or once without one)",
+          RunScriptCommand}},
     };
     return table;
 }

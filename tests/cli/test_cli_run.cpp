@@ -1,0 +1,121 @@
+// orvalis-cli run: scripts over folders of images, as users batch them.
+#include "script/script_cases.h"
+#include "script/script_errors.h"
+
+#include "document/document.h"
+#include "document/document_operations.h"
+#include "document/image_import.h"
+#include "shell/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <span>
+
+namespace {
+
+struct RunOutput {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class CliRun : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+    void TearDown() override {
+        ResetProcessDocument();
+        ResetProcessSettings();
+    }
+
+    QString WriteScript(const QByteArray& text) {
+        const QString path = folder.filePath(QStringLiteral("script%1.txt").arg(++scripts));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
+    }
+
+    static RunOutput Cli(const QStringList& arguments) {
+        QProcess process;
+        process.start(QStringLiteral(ORVALIS_CLI), QStringList{QStringLiteral("run")} + arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    static QString Sample(const char* name) {
+        return QStringLiteral(ORVALIS_SOURCE_DIR "/app/resources/sample-images/") +
+               QString::fromUtf8(name);
+    }
+
+    QTemporaryDir folder;
+    int scripts = 0;
+};
+
+// The interpreter's table, through the program: the output window's line
+// breaks become plain line feeds, errors go to standard error.
+TEST_F(CliRun, ScriptTableWithoutAnImage) {
+    for (const std::span<const ScriptCase> table :
+         {std::span<const ScriptCase>(ControlFlowCases), std::span<const ScriptCase>(EchoCases)}) {
+        for (const ScriptCase& c : table) {
+            SCOPED_TRACE(c.script);
+            const RunOutput run = Cli({WriteScript(QByteArray(c.script))});
+            QString expected = QString::fromUtf8(c.output);
+            expected.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            EXPECT_EQ(run.out, expected);
+            if (c.error) {
+                EXPECT_EQ(run.exitCode, 1);
+                EXPECT_TRUE(run.err.contains(QStringLiteral("Error in script:\n") +
+                                             ScriptErrorMessage(c.error) +
+                                             QStringLiteral("\non line %1").arg(c.line)))
+                    << run.err.toStdString();
+            } else {
+                EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(CliRun, RunsOncePerImageAndSavesEachDocument) {
+    const QString script = WriteScript("{ INVERT() ECHO(IMG.WIDTH:0, 'x', IMG.HEIGHT:0, '\\n') }");
+    const QString saved = folder.filePath(QStringLiteral("out"));
+    const RunOutput run = Cli({QStringLiteral("--save"), saved, script,
+                               Sample("cell-scale-bar.png"), Sample("ihc-micrograph.jpg")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("550x660\n512x512\n"));
+
+    // The saved document holds the inverted image.
+    ASSERT_TRUE(OpenFileIntoDocument(Sample("cell-scale-bar.png"), false));
+    const QImage original = TheDocument().image.copy();
+    ASSERT_TRUE(
+        OpenFileIntoDocument(QDir(saved).filePath(QStringLiteral("cell-scale-bar.orz")), false));
+    const QImage inverted = TheDocument().image;
+    ASSERT_EQ(inverted.size(), original.size());
+    for (const QPoint p : {QPoint(0, 0), QPoint(300, 200), QPoint(549, 659)}) {
+        const QRgb a = original.pixel(p);
+        const QRgb b = inverted.pixel(p);
+        EXPECT_EQ(qRed(b), 255 - qRed(a));
+        EXPECT_EQ(qBlue(b), 255 - qBlue(a));
+    }
+    EXPECT_TRUE(QFile::exists(QDir(saved).filePath(QStringLiteral("ihc-micrograph.orz"))));
+}
+
+TEST_F(CliRun, FailuresAreReportedAndTheBatchGoesOn) {
+    const QString script = WriteScript("{ ECHO(IMG.WIDTH:0, ';') }");
+    const RunOutput run =
+        Cli({script, folder.filePath(QStringLiteral("missing.png")), Sample("ihc-micrograph.jpg")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, QStringLiteral("512;"));
+    EXPECT_FALSE(run.err.isEmpty());
+
+    EXPECT_EQ(Cli({}).exitCode, 2);
+    EXPECT_EQ(Cli({folder.filePath(QStringLiteral("no-such-script"))}).exitCode, 1);
+}
+
+} // namespace

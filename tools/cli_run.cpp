@@ -1,0 +1,147 @@
+// orvalis-cli run [--save DIR] [--export-list FILE.orl] SCRIPT [IMAGE ...]:
+// runs a script once per image, each opened as the program's Open does, or
+// once without an image. ECHO output goes to standard output as the output
+// window would show it; the program's messages, a script error included,
+// go to standard error. A failed image does not stop the batch, but the
+// exit status tells.
+#include "cli_commands.h"
+
+#include "cli_messages.h"
+
+#include "document/document.h"
+#include "document/document_file.h"
+#include "document/document_operations.h"
+#include "document/image_import.h"
+#include "script/script_run.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QTextStream>
+
+#include <optional>
+
+namespace {
+
+struct RunArguments {
+    QString script;
+    QStringList images;
+    QString saveFolder;
+    QString exportList;
+};
+
+std::optional<RunArguments> ParseArguments(QStringList arguments) {
+    RunArguments parsed;
+    while (!arguments.isEmpty() && arguments.first().startsWith(QLatin1String("--"))) {
+        const QString option = arguments.takeFirst();
+        if (arguments.isEmpty())
+            return std::nullopt;
+        if (option == QLatin1String("--save"))
+            parsed.saveFolder = arguments.takeFirst();
+        else if (option == QLatin1String("--export-list"))
+            parsed.exportList = arguments.takeFirst();
+        else
+            return std::nullopt;
+    }
+    if (arguments.isEmpty())
+        return std::nullopt;
+    parsed.script = arguments.takeFirst();
+    parsed.images = arguments;
+    return parsed;
+}
+
+// Script files are UTF-8 unless a byte-order mark says UTF-16.
+std::optional<QString> ReadScriptFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    const std::optional<QStringConverter::Encoding> encoding =
+        QStringConverter::encodingForData(bytes);
+    QStringDecoder decode(encoding.value_or(QStringConverter::Utf8));
+    QString text = decode(bytes);
+    if (!text.isEmpty() && text.front() == QChar(0xFEFF))
+        text.remove(0, 1);
+    return text;
+}
+
+// The output window turns a carriage return and line feed into one line
+// break; a terminal wants a plain line feed.
+QString TerminalText(QString piece) {
+    piece.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return piece;
+}
+
+} // namespace
+
+int RunScriptCommand(const QStringList& arguments) {
+    QTextStream err(stderr);
+    const std::optional<RunArguments> parsed = ParseArguments(arguments);
+    if (!parsed) {
+        err << "usage: orvalis-cli run [--save DIR] [--export-list FILE.orl] SCRIPT [IMAGE ...]\n";
+        return 2;
+    }
+    const std::optional<QString> script = ReadScriptFile(parsed->script);
+    if (!script) {
+        err << "orvalis-cli: cannot read the script \"" << parsed->script << "\"\n";
+        return 1;
+    }
+    if (!parsed->exportList.isEmpty()) {
+        err << "orvalis-cli: --export-list needs the measurements list, which this build does not "
+               "have yet\n";
+        return 2;
+    }
+    if (!parsed->saveFolder.isEmpty() && !QDir().mkpath(parsed->saveFolder)) {
+        err << "orvalis-cli: cannot create the folder \"" << parsed->saveFolder << "\"\n";
+        return 1;
+    }
+
+    CliMessages messages;
+    QTextStream out(stdout);
+    ScriptRunHooks hooks;
+    hooks.output = [&out](const QString& piece) {
+        out << TerminalText(piece);
+        out.flush();
+    };
+    hooks.message = [&err](const QString& message) {
+        err << message << "\n";
+        err.flush();
+    };
+
+    bool allDone = true;
+    const auto runOnce = [&]() {
+        const ScriptRunResult result = RunScript(*script, hooks, true);
+        if (result.outcome == ScriptRunOutcome::CommandList) {
+            err << "orvalis-cli: command-list scripts are not supported by this build yet\n";
+            return false;
+        }
+        return result.outcome == ScriptRunOutcome::Finished;
+    };
+
+    if (parsed->images.isEmpty()) {
+        ResetDocument(false);
+        return runOnce() ? 0 : 1;
+    }
+    for (const QString& image : parsed->images) {
+        ResetDocument(false);
+        if (!OpenFileIntoDocument(image, false) || !TheDocument().hasImage()) {
+            if (!messages.anyShown())
+                err << "orvalis-cli: cannot open \"" << image << "\"\n";
+            allDone = false;
+            continue;
+        }
+        if (!runOnce()) {
+            allDone = false;
+            continue;
+        }
+        if (!parsed->saveFolder.isEmpty()) {
+            const QString target =
+                QDir(parsed->saveFolder)
+                    .filePath(QFileInfo(image).completeBaseName() + QLatin1String(".orz"));
+            if (!SaveDocumentFile(target))
+                allDone = false;
+        }
+    }
+    return allDone ? 0 : 1;
+}
