@@ -3,10 +3,13 @@
 // scaled to 256 pixels on the longer side, kept twice: as a 32-bit DIB in the
 // summary information (what Windows shells read) and as PNG in the stream
 // "Thumbnail" (what our freedesktop thumbnailer reads).
+#include "binary/binary_display.h"
 #include "document/document.h"
 #include "document/document_file.h"
 #include "document/document_records.h"
+#include "imaging/display_image.h"
 #include "measure/object_drawing.h"
+#include "shell/settings.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -26,9 +29,17 @@ int MulDiv(int a, int b, int c) {
 }
 
 QImage RenderThumbnail(const Document& document) {
-    const QImage& source = !document.compositeImage.isNull() ? document.compositeImage
-                           : !document.displayImage.isNull() ? document.displayImage
-                                                             : document.image;
+    // The composite is rebuilt by the view; without one (no view, or not yet
+    // repainted) it is built here, so the layer shows in the thumbnail too.
+    QImage source = document.compositeImage;
+    if (source.isNull()) {
+        const QImage display =
+            !document.displayImage.isNull()
+                ? document.displayImage
+                : DisplayImageOf(document.image, document.brightness, document.contrast);
+        source = CompositeOf(display, document.binaryLayer, TheSettings().overlayBinaryImage,
+                             TheSettings().hideBinaryLayer);
+    }
     if (source.isNull())
         return {};
     QImage full = source.convertToFormat(QImage::Format_RGB32);

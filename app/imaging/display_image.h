@@ -1,7 +1,8 @@
 // The display image: the document's image with the view's brightness and
 // contrast applied. Intensity measures sample it, and a previewing command's
 // OK takes it over as the new image, so the model builds it; the image view
-// adds the binary-layer overlay (compositeImage) when it repaints.
+// adds the binary-layer overlay (compositeImage, BuildComposite in
+// binary/binary_display.h) when it repaints.
 #pragma once
 
 #include "imaging/channel_tables.h"
