@@ -112,14 +112,10 @@ inline std::vector<QPoint> ExpectedTrace(const std::vector<cv::Point>& contour) 
     return expected;
 }
 
-// Whether the trace from the contour's start covers the whole contour: no
-// pixel of it is passed twice, so stopping at the start loses nothing.
-inline bool PassesEachPixelOnce(const std::vector<cv::Point>& contour) {
-    std::vector<cv::Point> sorted = contour;
-    std::sort(sorted.begin(), sorted.end(), [](const cv::Point& a, const cv::Point& b) {
-        return a.y != b.y ? a.y < b.y : a.x < b.x;
-    });
-    return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+// Whether the trace from the contour's start covers the whole contour: the
+// start pixel is not passed a second time, so stopping there loses nothing.
+inline bool StartPassedOnce(const std::vector<cv::Point>& contour) {
+    return std::count(contour.begin(), contour.end(), contour.front()) == 1;
 }
 
 } // namespace analysis_test
