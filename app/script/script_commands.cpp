@@ -1,10 +1,12 @@
 // The image, filter, binary-layer and analysis commands of the script
 // language. Each reads its arguments also while skipping (so the cursor gets
 // past them) but runs only when not skipping.
+#include "binary/analyze_objects.h"
 #include "document/document.h"
 #include "imaging/image_commands.h"
 #include "script/script_errors.h"
 #include "script/script_interpreter.h"
+#include "shell/settings.h"
 
 #include <cmath>
 
@@ -124,6 +126,58 @@ bool ScriptInterpreter::ExecuteCommand() {
             ApplySelectiveColorBrightness(BrightnessPosition(levels[0]),
                                           BrightnessPosition(levels[1]),
                                           BrightnessPosition(levels[2]));
+        return true;
+    }
+
+    if (Match("SETEXCLUDEBORDEROBJECTS(")) {
+        const double value = ReadNumberArgument();
+        if (!failed() && !Match(")"))
+            Fail(script_error::ExpectedCloseParenthesis);
+        if (!failed() && !flags.skipping)
+            TheSettings().analysis.excludeBorderObjects = value == 1.0;
+        return true;
+    }
+    struct Limit {
+        const char* prefix;
+        bool AnalysisSettings::*on;
+        double AnalysisSettings::*value;
+    };
+    static constexpr Limit limits[] = {
+        {"SETMINIMUMAREA(", &AnalysisSettings::minimumAreaOn, &AnalysisSettings::minimumArea},
+        {"SETMAXIMUMAREA(", &AnalysisSettings::maximumAreaOn, &AnalysisSettings::maximumArea},
+        {"SETMINIMUMLENGTH(", &AnalysisSettings::minimumLengthOn, &AnalysisSettings::minimumLength},
+        {"SETMAXIMUMLENGTH(", &AnalysisSettings::maximumLengthOn, &AnalysisSettings::maximumLength},
+    };
+    for (const Limit& limit : limits) {
+        if (!Match(limit.prefix))
+            continue;
+        const double value = ReadNumberArgument();
+        if (!failed() && !Match(")"))
+            Fail(script_error::ExpectedCloseParenthesis);
+        if (failed() || flags.skipping)
+            return true;
+        AnalysisSettings& analysis = TheSettings().analysis;
+        analysis.*limit.on = value != 0.0;
+        if (value != 0.0)
+            analysis.*limit.value = value;
+        return true;
+    }
+
+    if (Match("ANALYZEOBJECTS()") || Match("ANALYSEOBJECTS()")) {
+        if (BinaryLayerMissing() || flags.skipping)
+            return true;
+        const AnalysisSettings& analysis = TheSettings().analysis;
+        if (analysis.minimumAreaOn && analysis.maximumAreaOn &&
+            analysis.minimumArea >= analysis.maximumArea) {
+            Fail(script_error::AreaLimitsReversed);
+            return true;
+        }
+        if (analysis.minimumLengthOn && analysis.maximumLengthOn &&
+            analysis.minimumLength >= analysis.maximumLength) {
+            Fail(script_error::LengthLimitsReversed);
+            return true;
+        }
+        AnalyzeObjects(tool::Area, analysis);
         return true;
     }
 

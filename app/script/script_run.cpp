@@ -30,6 +30,28 @@ void DeleteMarkedObjects() {
     }
 }
 
+// A script starts from known analysis options (no size limits, border
+// objects excluded, no nesting) and never changes the user's: they are put
+// back when the run ends, after an error too.
+class ScriptAnalysisOptions {
+public:
+    ScriptAnalysisOptions() : saved_(TheSettings().analysis) {
+        AnalysisSettings& analysis = TheSettings().analysis;
+        analysis.minimumAreaOn = false;
+        analysis.maximumAreaOn = false;
+        analysis.minimumLengthOn = false;
+        analysis.maximumLengthOn = false;
+        analysis.excludeBorderObjects = true;
+        analysis.objectsContainObjects = false;
+    }
+    ~ScriptAnalysisOptions() { TheSettings().analysis = saved_; }
+    ScriptAnalysisOptions(const ScriptAnalysisOptions&) = delete;
+    ScriptAnalysisOptions& operator=(const ScriptAnalysisOptions&) = delete;
+
+private:
+    AnalysisSettings saved_;
+};
+
 } // namespace
 
 bool IsBlockScript(const QString& text) {
@@ -71,6 +93,7 @@ ScriptRunResult RunScript(const QString& text, const ScriptRunHooks& hooks, bool
         return result;
     }
 
+    const ScriptAnalysisOptions analysisOptions;
     Settings& settings = TheSettings();
     Document& document = TheDocument();
     const bool nested = settings.scriptRunning;
