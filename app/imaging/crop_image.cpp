@@ -1,0 +1,123 @@
+#include "imaging/crop_image.h"
+
+#include "document/document.h"
+#include "document/document_events.h"
+#include "document/undo_stack.h"
+#include "imaging/display_image.h"
+#include "imaging/image_commit.h"
+#include "imaging/pixel_access.h"
+#include "measure/object_operations.h"
+#include "measure/object_transforms.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <optional>
+
+namespace {
+
+bool SideInRange(int side) {
+    return side >= 1 && side <= MaxCropSide;
+}
+
+} // namespace
+
+QImage CroppedImage(const QImage& image, const QRect& rectangle) {
+    const std::optional<ConstPixelView> source = ReadPixels(image);
+    if (!source || !SideInRange(rectangle.width()) || !SideInRange(rectangle.height()))
+        return QImage();
+    QImage result = NewImage(rectangle.width(), rectangle.height());
+    const std::optional<PixelView> destination = LockPixels(result, PixelAccess::Write);
+    if (!destination)
+        return QImage();
+    const QRect inside = rectangle.intersected(QRect(0, 0, source->width, source->height));
+    for (int y = 0; y < destination->height; ++y) {
+        uint8_t* out = destination->row(y);
+        std::memset(out, CropBackgroundGrey, static_cast<std::size_t>(destination->width) * 3);
+        const int sourceY = rectangle.y() + y;
+        if (inside.isEmpty() || sourceY < inside.top() || sourceY > inside.bottom())
+            continue;
+        std::memcpy(out + static_cast<std::ptrdiff_t>(inside.left() - rectangle.x()) * 3,
+                    source->row(sourceY) + static_cast<std::ptrdiff_t>(inside.left()) * 3,
+                    static_cast<std::size_t>(inside.width()) * 3);
+    }
+    return result;
+}
+
+std::vector<uint8_t> CroppedLayer(const std::vector<uint8_t>& pixels, int width, int height,
+                                  const QRect& rectangle) {
+    if (width <= 0 || height <= 0 || !SideInRange(rectangle.width()) ||
+        !SideInRange(rectangle.height()) ||
+        pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        return {};
+    std::vector<uint8_t> result(static_cast<std::size_t>(rectangle.width()) *
+                                static_cast<std::size_t>(rectangle.height()));
+    const QRect inside = rectangle.intersected(QRect(0, 0, width, height));
+    if (inside.isEmpty())
+        return result;
+    for (int sourceY = inside.top(); sourceY <= inside.bottom(); ++sourceY)
+        std::memcpy(result.data() +
+                        static_cast<std::ptrdiff_t>(sourceY - rectangle.y()) * rectangle.width() +
+                        (inside.left() - rectangle.x()),
+                    pixels.data() + static_cast<std::ptrdiff_t>(sourceY) * width + inside.left(),
+                    static_cast<std::size_t>(inside.width()));
+    return result;
+}
+
+QPoint CropRectangleTopLeft(const MeasureObject& cropRectangle) {
+    const std::vector<QPointF>& p = cropRectangle.points;
+    if (p.empty())
+        return QPoint();
+    if (p.size() < 4) {
+        const QPointF last = p.back();
+        return QPoint(static_cast<int>(std::min(p[0].x(), last.x())),
+                      static_cast<int>(std::min(p[0].y(), last.y())));
+    }
+    return QPoint(static_cast<int>(std::min(p[0].x(), p[1].x())),
+                  static_cast<int>(std::min(p[0].y(), p[3].y())));
+}
+
+bool CropImage(int x, int y, int width, int height, TransformCaller caller) {
+    Document& document = TheDocument();
+    if (!document.hasImage() || !SideInRange(width) || !SideInRange(height))
+        return false;
+    // The rectangle's far edge must stay a 32-bit coordinate.
+    if (static_cast<long long>(x) + width > 2147483647LL ||
+        static_cast<long long>(y) + height > 2147483647LL)
+        return false;
+    std::optional<WaitCursor> wait;
+    if (caller == TransformCaller::Command)
+        wait.emplace();
+    const QRect rectangle(x, y, width, height);
+
+    QImage image;
+    std::vector<uint8_t> layer;
+    try {
+        image = CroppedImage(document.image, rectangle);
+        if (document.binaryLayer.exists())
+            layer = CroppedLayer(document.binaryLayer.pixels, document.image.width(),
+                                 document.image.height(), rectangle);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (image.isNull())
+        return false;
+
+    if (caller == TransformCaller::Command)
+        RecordUndo(UndoKind::EverythingChange);
+    document.image = std::move(image);
+    document.width = width;
+    document.height = height;
+    document.binaryLayer.pixels = std::move(layer);
+    const QPointF shift(-x, -y);
+    for (QPointF& corner : document.frameCorners)
+        corner += shift;
+    document.origin += shift;
+    MapObjectPoints([shift](QPointF p) { return p + shift; });
+
+    RefreshDisplayImage();
+    document.modified = true;
+    NotifyDocumentObservers(&DocumentObserver::documentChanged);
+    RecomputeAll(true);
+    return true;
+}
