@@ -68,6 +68,16 @@ int ColumnWidth(const Settings& settings, MeasureColumn column) {
     return width < 1 ? 8 : width;
 }
 
+int StatisticsColumnWidth(const Settings& settings, int index) {
+    if (index < 0 || index >= StatisticsColumnCount)
+        return 20;
+    return std::max(20, settings.statisticsColumnWidths[static_cast<size_t>(index)]);
+}
+
+int AutoFitColumnWidth(int widestTextPixels, int averageCharacterPixels) {
+    return std::max(20, averageCharacterPixels / 2 + widestTextPixels + averageCharacterPixels);
+}
+
 std::span<const ColumnChoice> ColumnsDialogChoices() {
     return Choices;
 }

@@ -23,6 +23,15 @@ bool IsColumnVisible(const Settings& settings, MeasureColumn column);
 // A column's width in pixels as the view takes it: below 1 becomes 8.
 int ColumnWidth(const Settings& settings, MeasureColumn column);
 
+// A statistics column's width (index 0-6) as the view takes it: below 20
+// becomes 20.
+int StatisticsColumnWidth(const Settings& settings, int index);
+
+// AutoFit Column Width, for the list and the statistics alike: half an
+// average character, the widest of the header and cell texts, one more
+// average character; at least 20 pixels.
+int AutoFitColumnWidth(int widestTextPixels, int averageCharacterPixels);
+
 // One check box of the Columns dialog.
 struct ColumnChoice {
     MeasureColumn column;

@@ -73,21 +73,23 @@ bool MeasurementsList::remove(const QUuid& identifier) {
     byIdentifier_.erase(found);
     const int row = rowOf(identifier);
     if (row >= 0) {
+        Call(viewHooks.aboutToRemove, row);
         rows_.erase(rows_.begin() + row);
         rowIndex_.remove(identifier);
         reindexRows(static_cast<size_t>(row));
-        Call(viewHooks.rowRemoved, row);
+        Call(viewHooks.removed, row);
     }
     modified = true;
     return true;
 }
 
 void MeasurementsList::clear() {
+    Call(viewHooks.aboutToReset);
     entries_.clear();
     byIdentifier_.clear();
     rows_.clear();
     rowIndex_.clear();
-    Call(viewHooks.rowsReset);
+    Call(viewHooks.reset);
 }
 
 int MeasurementsList::rowOf(const QUuid& identifier) const {
@@ -103,20 +105,19 @@ const ListEntry* MeasurementsList::entryAt(int row) const {
 void MeasurementsList::writeRow(const QUuid& identifier, bool selected) {
     const int row = rowOf(identifier);
     if (row >= 0) {
-        ListRow& existing = rows_[static_cast<size_t>(row)];
-        const bool newlySelected = selected && !existing.selected;
-        existing.selected = selected;
-        Call(viewHooks.rowChanged, row);
-        if (newlySelected)
-            Call(viewHooks.scrollIntoView, row);
+        Call(viewHooks.changed, row);
+        setRowSelected(row, selected);
         return;
     }
+    const int added = rowCount();
+    Call(viewHooks.aboutToInsert, added);
     rows_.push_back({identifier, selected});
-    const int added = rowCount() - 1;
     rowIndex_.insert(identifier, added);
-    Call(viewHooks.rowInserted, added);
-    if (selected)
+    Call(viewHooks.inserted, added);
+    if (selected) {
+        Call(viewHooks.selectionChanged, added);
         Call(viewHooks.scrollIntoView, added);
+    }
 }
 
 void MeasurementsList::setRowSelected(int row, bool selected) {
@@ -126,7 +127,7 @@ void MeasurementsList::setRowSelected(int row, bool selected) {
     if (target.selected == selected)
         return;
     target.selected = selected;
-    Call(viewHooks.rowChanged, row);
+    Call(viewHooks.selectionChanged, row);
     if (selected)
         Call(viewHooks.scrollIntoView, row);
 }
@@ -134,7 +135,7 @@ void MeasurementsList::setRowSelected(int row, bool selected) {
 void MeasurementsList::setAllRowsSelected(bool selected) {
     for (ListRow& row : rows_)
         row.selected = selected;
-    Call(viewHooks.rowsReset);
+    Call(viewHooks.selectionChanged, -1);
 }
 
 int MeasurementsList::selectedRowCount() const {
@@ -145,6 +146,7 @@ int MeasurementsList::selectedRowCount() const {
 }
 
 void MeasurementsList::rebuildRows() {
+    Call(viewHooks.aboutToReset);
     rows_.clear();
     rowIndex_.clear();
     rows_.reserve(entries_.size());
@@ -152,13 +154,14 @@ void MeasurementsList::rebuildRows() {
         rowIndex_.insert(entry.identifier, static_cast<int>(rows_.size()));
         rows_.push_back({entry.identifier, false});
     }
-    Call(viewHooks.rowsReset);
+    Call(viewHooks.reset);
 }
 
 void MeasurementsList::reorderRows(std::vector<ListRow> rows) {
+    Call(viewHooks.aboutToReset);
     rows_ = std::move(rows);
     reindexRows(0);
-    Call(viewHooks.rowsReset);
+    Call(viewHooks.reset);
 }
 
 void MeasurementsList::reindexRows(size_t from) {

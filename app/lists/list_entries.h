@@ -37,13 +37,19 @@ struct ListRow {
     bool selected = false;
 };
 
-// What a view of the list needs to hear. Null members do nothing.
+// What a view of the list needs to hear, in the order an item model wants
+// it: every structural change is announced before and after it happens.
+// Null members do nothing.
 struct ListViewHooks {
-    std::function<void()> rowsReset;             // every row may have changed
-    std::function<void(int row)> rowInserted;    // a row was appended at this position
-    std::function<void(int row)> rowChanged;     // texts or selected state of a row
-    std::function<void(int row)> rowRemoved;     // the row at this position went
-    std::function<void(int row)> scrollIntoView; // a newly selected row
+    std::function<void()> aboutToReset; // every row is about to be replaced
+    std::function<void()> reset;
+    std::function<void(int row)> aboutToInsert; // a row is about to be appended here
+    std::function<void(int row)> inserted;
+    std::function<void(int row)> aboutToRemove;
+    std::function<void(int row)> removed;
+    std::function<void(int row)> changed;          // the texts of a row
+    std::function<void(int row)> selectionChanged; // -1: of every row
+    std::function<void(int row)> scrollIntoView;   // a newly selected row
 };
 
 class MeasurementsList {

@@ -221,7 +221,10 @@ bool Statistics::rowSetChanges(const Settings& settings) const {
 }
 
 void Statistics::refreshView(bool rebuild, const Settings& settings) {
+    rebuild = rebuild || rowSetChanges(settings);
     if (rebuild) {
+        if (viewHooks.aboutToRebuild)
+            viewHooks.aboutToRebuild();
         for (StatisticsBlock& block : blocks_) {
             block.typeRow = NoStatisticsRow;
             for (StatisticsSlot& measure : block.measures)
@@ -265,10 +268,10 @@ void Statistics::refreshView(bool rebuild, const Settings& settings) {
     }
 
     if (rebuild) {
-        if (viewHooks.rowsRebuilt)
-            viewHooks.rowsRebuilt();
-    } else if (viewHooks.rowsRewritten) {
-        viewHooks.rowsRewritten();
+        if (viewHooks.rebuilt)
+            viewHooks.rebuilt();
+    } else if (viewHooks.rewritten) {
+        viewHooks.rewritten();
     }
 }
 

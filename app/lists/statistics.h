@@ -59,9 +59,11 @@ QString StatisticsColumnHeader(int index);
 // unit line and other ids.
 std::span<const int> GatheredSlots(ToolType type);
 
+// Null members do nothing.
 struct StatisticsViewHooks {
-    std::function<void()> rowsRebuilt;   // every row replaced, none selected
-    std::function<void()> rowsRewritten; // same rows, new texts
+    std::function<void()> aboutToRebuild; // every row is about to be replaced
+    std::function<void()> rebuilt;        // ... and was, none selected
+    std::function<void()> rewritten;      // same rows, new texts
 };
 
 class Statistics {
@@ -74,7 +76,8 @@ public:
     // Brings every out-of-date block up to date from the entries and
     // refreshes the view; false (and nothing done) when none was out of date.
     bool recompute(const std::list<ListEntry>& entries, const Settings& settings);
-    // Writes the rows; rebuild replaces them all.
+    // Writes the rows; rebuild replaces them all (so does a change of the
+    // rows' set, as a column change without rebuild gives).
     void refreshView(bool rebuild, const Settings& settings);
 
     // Block of tool type 3001-3014.

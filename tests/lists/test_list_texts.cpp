@@ -149,4 +149,26 @@ TEST_F(ListTexts, ColumnsDialogKeepsTheLabelColumnAndSkipsReservedOnes) {
         EXPECT_FALSE(MeasureColumnHeader(choice.column).isEmpty()) << choice.column;
 }
 
+TEST_F(ListTexts, ColumnWidthsHaveTheirFloors) {
+    Settings& settings = TheSettings();
+    EXPECT_EQ(ColumnWidth(settings, 6000), 80);
+    EXPECT_EQ(ColumnWidth(settings, 6033), 40);
+    EXPECT_EQ(ColumnWidth(settings, 6002), 60);
+    settings.listColumnWidths[2] = 0;
+    EXPECT_EQ(ColumnWidth(settings, 6002), 8);
+    settings.listColumnWidths[2] = 1;
+    EXPECT_EQ(ColumnWidth(settings, 6002), 1);
+
+    EXPECT_EQ(StatisticsColumnWidth(settings, 2), 40);
+    settings.statisticsColumnWidths[2] = 19;
+    EXPECT_EQ(StatisticsColumnWidth(settings, 2), 20);
+
+    // Half a character, the text, one character; at least 20.
+    EXPECT_EQ(AutoFitColumnWidth(50, 7), 3 + 50 + 7);
+    EXPECT_EQ(AutoFitColumnWidth(0, 6), 20);
+    EXPECT_EQ(AutoFitColumnWidth(10, 6), 20);
+    EXPECT_EQ(AutoFitColumnWidth(11, 6), 20);
+    EXPECT_EQ(AutoFitColumnWidth(12, 6), 21);
+}
+
 } // namespace

@@ -118,7 +118,7 @@ TEST_F(StatisticsTest, RowsAreRewrittenInPlaceUnlessTheirSetChanges) {
     const ListEntry angle = Entry(tool::Angle, QStringLiteral("A"), {{slot::Angle, 30}});
     int rebuilds = 0;
     int rewrites = 0;
-    TheStatistics().viewHooks = {[&] { ++rebuilds; }, [&] { ++rewrites; }};
+    TheStatistics().viewHooks = {nullptr, [&] { ++rebuilds; }, [&] { ++rewrites; }};
     AddEntries({first, angle});
     RecomputeStatistics();
     EXPECT_EQ(rebuilds, 1);
