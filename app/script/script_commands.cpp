@@ -2,12 +2,17 @@
 // language. Each reads its arguments also while skipping (so the cursor gets
 // past them) but runs only when not skipping.
 #include "binary/analyze_objects.h"
+#include "binary/binarize.h"
+#include "binary/morphology.h"
+#include "binary/noise_reduction.h"
 #include "document/document.h"
+#include "imaging/filter_commands.h"
 #include "imaging/image_commands.h"
 #include "script/script_errors.h"
 #include "script/script_interpreter.h"
 #include "shell/settings.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -24,6 +29,36 @@ const PlainCommand ImageCommands[] = {
     {"GRAYSCALE()", [] { return ConvertToGrayscale(); }},
     {"INVERT()", [] { return InvertChannels(7); }},
 };
+
+const PlainCommand BinaryLayerCommands[] = {
+    {"MORPHDILATE()", [] { return Morphology(MorphologyKind::Dilate); }},
+    {"MORPHERODE()", [] { return Morphology(MorphologyKind::Erode); }},
+    {"MORPHOPEN()", [] { return Morphology(MorphologyKind::Open); }},
+    {"MORPHCLOSE()", [] { return Morphology(MorphologyKind::Close); }},
+    {"NOISEREDUCTION()", [] { return NoiseReduction(); }},
+};
+
+struct SizedFilter {
+    const char* prefix;
+    FilterKind kind;
+};
+
+const SizedFilter SizedFilters[] = {
+    {"MINIMUMFILTER(", FilterKind::Minimum},
+    {"MAXIMUMFILTER(", FilterKind::Maximum},
+    {"MEANFILTER(", FilterKind::ArithmeticMean},
+    {"MEDIANFILTER(", FilterKind::Median},
+    {"GEOMETRICMEANFILTER(", FilterKind::GeometricMean},
+    {"HARMONICMEANFILTER(", FilterKind::HarmonicMean},
+    {"MIDPOINTFILTER(", FilterKind::Midpoint},
+    {"RANGEFILTER(", FilterKind::Range},
+};
+
+// A window size as scripts give it: below 3 it is 3, otherwise made odd.
+int OddSize(double value) {
+    const int size = static_cast<int>(std::trunc(std::clamp(value, -1.0e6, 1.0e6)));
+    return size < 3 ? 3 : (size | 1);
+}
 
 // A brightness of -100..100 as a Selective Color Brightness position:
 // 0..512, 256 leaving the channel unchanged.
@@ -76,6 +111,88 @@ bool ScriptInterpreter::ExecuteCommand() {
         return true;
     }
 
+    for (const PlainCommand& command : BinaryLayerCommands) {
+        if (!MatchKeyword(command.keyword))
+            continue;
+        if (!BinaryLayerMissing() && !flags.skipping)
+            command.run();
+        return true;
+    }
+
+    for (const SizedFilter& filter : SizedFilters) {
+        if (!Match(filter.prefix))
+            continue;
+        if (ImageMissing())
+            return true;
+        const int size = ReadSizeArgument();
+        if (!failed() && !flags.skipping)
+            ApplyNeighbourhoodFilter(filter.kind, size);
+        return true;
+    }
+
+    if (Match("CONTRAHARMONICMEANFILTER(")) {
+        if (ImageMissing())
+            return true;
+        double arguments[2] = {3.0, 0.0};
+        const int count = ReadNumberList(arguments, 2);
+        if (failed())
+            return true;
+        if (count == 1) {
+            Fail(script_error::MissingListSeparator);
+            return true;
+        }
+        if (!flags.skipping)
+            ApplyNeighbourhoodFilter(FilterKind::ContraharmonicMean, OddSize(arguments[0]), 0,
+                                     arguments[1]);
+        return true;
+    }
+
+    if (Match("SHARPEN(")) {
+        if (ImageMissing())
+            return true;
+        double arguments[2] = {3.0, 50.0};
+        const int count = ReadNumberList(arguments, 2);
+        if (failed())
+            return true;
+        if (count == 1) {
+            Fail(script_error::MissingListSeparator);
+            return true;
+        }
+        if (!(arguments[1] >= 0.0 && arguments[1] <= 100.0)) {
+            FailUnlessSkipping(script_error::EffectOutOfRange);
+            return true;
+        }
+        if (!flags.skipping)
+            ApplySharpen(OddSize(arguments[0]), arguments[1] / 100.0);
+        return true;
+    }
+
+    if (Match("BINARIZE(") || Match("BINARISE(")) {
+        if (ImageMissing())
+            return true;
+        double thresholds[2] = {0.0, 0.0};
+        const int count = ReadNumberList(thresholds, 2);
+        if (failed())
+            return true;
+        for (int i = 0; i < count; ++i) {
+            if (!(thresholds[i] >= 0.0 && thresholds[i] <= 255.0)) {
+                FailUnlessSkipping(script_error::BinarizeOutOfRange);
+                return true;
+            }
+        }
+        if (flags.skipping)
+            return true;
+        RefreshDisplayIfPixelsWritten();
+        if (count == 0) {
+            BinarizeDocumentAutomatically();
+        } else {
+            const int first = static_cast<int>(thresholds[0]);
+            const int second = count == 2 ? static_cast<int>(thresholds[1]) : 0;
+            BinarizeDocument(std::min(first, second), std::max(first, second));
+        }
+        return true;
+    }
+
     if (Match("STRETCHHISTOGRAM(")) {
         if (ImageMissing())
             return true;
@@ -93,8 +210,10 @@ bool ScriptInterpreter::ExecuteCommand() {
                 return true;
             }
         }
-        if (!flags.skipping)
+        if (!flags.skipping) {
+            RefreshDisplayIfPixelsWritten();
             StretchByPercent(percent[0], percent[1]);
+        }
         return true;
     }
 

@@ -2,6 +2,7 @@
 
 #include "document/document.h"
 #include "document/document_events.h"
+#include "imaging/display_image.h"
 #include "measure/object_operations.h"
 #include "script/script_errors.h"
 #include "script/script_properties.h"
@@ -56,6 +57,13 @@ void ScriptInterpreter::SetHalt() {
     flags.halt = true;
     flags.skipping = true;
     flags.breaking = true;
+}
+
+void ScriptInterpreter::RefreshDisplayIfPixelsWritten() {
+    if (!pixelsWritten_)
+        return;
+    pixelsWritten_ = false;
+    RefreshDisplayImage();
 }
 
 void ScriptInterpreter::PumpMessages() {
@@ -336,6 +344,7 @@ void ScriptInterpreter::ExecutePixelWrite() {
     const auto store = [&](auto change) {
         if (flags.skipping || !document.hasImage())
             return;
+        pixelsWritten_ = true;
         uchar* bytes = document.image.scanLine(pixel.y) + 3 * pixel.x;
         for (int channel = 0; channel < 3; ++channel) {
             if (pixel.channel < 0 || pixel.channel == channel)

@@ -50,8 +50,12 @@ private:
     // returns how many were read. An immediate ")" reads none.
     int ReadNumberList(double* values, int most);
     void SetHalt();
+    // Pixel writes change the image without rebuilding the display image;
+    // commands that read the display image call this first.
+    void RefreshDisplayIfPixelsWritten();
 
     Output output_;
     EscapePoll escapePressed_;
     int pumpCalls_ = 0;
+    bool pixelsWritten_ = false;
 };
