@@ -1,0 +1,164 @@
+#include "imaging/straighten_image.h"
+
+#include "document/document.h"
+#include "document/document_events.h"
+#include "document/image_messages.h"
+#include "document/undo_stack.h"
+#include "imaging/display_image.h"
+#include "imaging/image_commit.h"
+#include "imaging/pixel_access.h"
+#include "measure/object_operations.h"
+#include "utilkit/utilkit.h"
+
+#include <QPainter>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <numbers>
+#include <optional>
+
+namespace {
+
+QPointF Rounded(QPointF p) {
+    return QPointF(Int(p.x()), Int(p.y()));
+}
+
+// The layer byte of every pixel whose LumaGrey, as the view shows it, lies
+// within the thresholds; what binarizing with them gives.
+std::vector<uint8_t> LayerFromThresholds(const QImage& displayed, int lower, int upper) {
+    std::vector<uint8_t> layer;
+    const std::optional<ConstPixelView> pixels = ReadPixels(displayed);
+    if (!pixels)
+        return layer;
+    layer.resize(static_cast<std::size_t>(pixels->width) *
+                 static_cast<std::size_t>(pixels->height));
+    for (int y = 0; y < pixels->height; ++y) {
+        const uint8_t* in = pixels->row(y);
+        uint8_t* out = layer.data() + static_cast<std::ptrdiff_t>(y) * pixels->width;
+        for (int x = 0; x < pixels->width; ++x) {
+            const int grey = LumaGrey(in[3 * x + 2], in[3 * x + 1], in[3 * x]);
+            out[x] = lower <= grey && grey <= upper ? 255 : 0;
+        }
+    }
+    return layer;
+}
+
+} // namespace
+
+double StraightenCorrection(double e) {
+    constexpr double pi = std::numbers::pi;
+    if (e < pi / 4)
+        return -e;
+    if (e < 3 * pi / 4)
+        return pi / 2 - e;
+    return pi - e;
+}
+
+StraightenGeometry StraightenGeometryFor(double correction, int width, int height,
+                                         const std::array<QPointF, 4>& frameCorners) {
+    StraightenGeometry geometry;
+    geometry.transform = RotationAbout(correction, QPointF(width / 2.0, height / 2.0));
+    const std::array<QPointF, 8> points = {
+        QPointF(0, 0),   QPointF(width, 0), QPointF(0, height), QPointF(width, height),
+        frameCorners[0], frameCorners[1],   frameCorners[2],    frameCorners[3]};
+    double minX = std::numeric_limits<double>::infinity();
+    double minY = minX;
+    double maxX = -minX;
+    double maxY = -minX;
+    for (const QPointF& point : points) {
+        const QPointF p = TransformPoint(point, geometry.transform);
+        minX = std::min(minX, p.x());
+        minY = std::min(minY, p.y());
+        maxX = std::max(maxX, p.x());
+        maxY = std::max(maxY, p.y());
+    }
+    geometry.transform.shift = QPointF(-minX, -minY);
+    geometry.width = std::max(Int(maxX - minX), 1);
+    geometry.height = std::max(Int(maxY - minY), 1);
+    return geometry;
+}
+
+QImage StraightenedImage(const QImage& image, const StraightenGeometry& geometry) {
+    if (image.isNull())
+        return QImage();
+    // QPainter draws onto 32-bit pixels fastest; the result is converted once.
+    QImage canvas(geometry.width, geometry.height, QImage::Format_RGB32);
+    if (canvas.isNull())
+        return QImage();
+    const int grey = StraightenBackgroundGrey;
+    canvas.fill(QColor(grey, grey, grey));
+    const double w = image.width();
+    const double h = image.height();
+    const QPointF topLeft = Rounded(TransformPoint(QPointF(0, 0), geometry.transform));
+    const QPointF topRight = Rounded(TransformPoint(QPointF(w, 0), geometry.transform));
+    const QPointF bottomLeft = Rounded(TransformPoint(QPointF(0, h), geometry.transform));
+    const QTransform mapping((topRight.x() - topLeft.x()) / w, (topRight.y() - topLeft.y()) / w,
+                             (bottomLeft.x() - topLeft.x()) / h, (bottomLeft.y() - topLeft.y()) / h,
+                             topLeft.x(), topLeft.y());
+    {
+        QPainter painter(&canvas);
+        if (!painter.isActive())
+            return QImage();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setTransform(mapping);
+        painter.drawImage(QPointF(0, 0), image);
+    }
+    return canvas.convertToFormat(QImage::Format_BGR888);
+}
+
+StraightenResult StraightenImage(double lineAngle) {
+    const double correction = StraightenCorrection(lineAngle);
+    if (correction == 0) {
+        ShowImageMessage(QString::fromLatin1(ImageIsStraightText));
+        return StraightenResult::AlreadyStraight;
+    }
+    Document& document = TheDocument();
+    if (!document.hasImage())
+        return StraightenResult::NoImage;
+    WaitCursor wait;
+
+    const StraightenGeometry geometry = StraightenGeometryFor(
+        correction, document.image.width(), document.image.height(), document.frameCorners);
+    QImage image;
+    try {
+        image = StraightenedImage(document.image, geometry);
+    } catch (const std::bad_alloc&) {
+        return StraightenResult::Failed;
+    }
+    if (image.isNull())
+        return StraightenResult::Failed;
+
+    RecordUndo(UndoKind::EverythingChange);
+    document.image = std::move(image);
+    document.width = geometry.width;
+    document.height = geometry.height;
+    for (QPointF& corner : document.frameCorners)
+        corner = TransformPoint(corner, geometry.transform);
+    document.origin = TransformPoint(document.origin, geometry.transform);
+
+    // A layer cannot be resampled without blurring its two values; it is made
+    // again from the new image with the thresholds that made it.
+    RefreshDisplayImage();
+    BinaryLayer& layer = document.binaryLayer;
+    if (layer.exists()) {
+        layer.pixels.clear();
+        try {
+            layer.pixels = LayerFromThresholds(document.displayImage, layer.lowerThreshold,
+                                               layer.upperThreshold);
+        } catch (const std::bad_alloc&) {
+            layer.pixels.clear();
+        }
+        NotifyDocumentObservers(&DocumentObserver::displayImagesInvalidated);
+    }
+    document.modified = true;
+    NotifyDocumentObservers(&DocumentObserver::documentChanged);
+    TransformObjects(geometry.transform);
+    return StraightenResult::Straightened;
+}
+
+void InstallStraightenTool() {
+    TheObjectHooks().straightenImage = [](double angle) { StraightenImage(angle); };
+}
