@@ -255,6 +255,9 @@ bool IsRepeatable(CommandId id) {
     };
     static constexpr CommandId Others[] = {1201, 1226, 1243, 1244, 1262, 1263, 1264, 1265,
                                            1306, 1213, 1214, 1279, 1316, 1320, 1324};
+    // Toolbar buttons are sent to the image view and remembered too.
+    if ((id >= 3000 && id <= 3014) || (id >= 3200 && id <= 3214))
+        return true;
     for (const auto& [first, last] : ImageWindowRanges) {
         if (id >= first && id <= last)
             return true;

@@ -122,7 +122,8 @@ int ZoomPercentOfCommand(CommandId id);
 // Whether running this command makes it the one Repeat runs again: About,
 // Options, the image and binary commands handed to the image window, the
 // scanner, rotation and flip, Scripts, Zoom In and Out, Import Binary Layer,
-// New Image from Clipboard and the camera.
+// New Image from Clipboard, the camera and the toolbar's buttons (3000-3014,
+// 3200-3214).
 bool IsRepeatable(CommandId id);
 
 // Repeat remembers the last repeatable command; 0 until one has run.

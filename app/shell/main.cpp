@@ -1,0 +1,70 @@
+// The orvalis program: options, splash, main window, the file named on the
+// command line, the event loop, and the shut-down in the reverse order.
+#include "document/document.h"
+#include "shell/keypad_decimal.h"
+#include "shell/main_window.h"
+#include "shell/options_file.h"
+#include "shell/program_prompts.h"
+#include "shell/recovery_file.h"
+#include "shell/settings.h"
+#include "shell/splash_window.h"
+#include "shell/startup.h"
+#include "shell/status_bar_widget.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QSessionManager>
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvalis"));
+    QApplication::setOrganizationName(QStringLiteral("Statmora Software"));
+    QApplication::setApplicationVersion(QStringLiteral("6"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("orvalis"));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("orvalis"), QIcon(QStringLiteral(":/icons/orvalis.svg"))));
+
+    // Options: defaults, then the file unless the user holds Shift and asks
+    // for the defaults (they are then written back at exit).
+    const QString documentsFolder = PrepareDocumentsFolder();
+    ResetProcessSettings();
+    const bool shiftHeld = QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
+    if (!(shiftHeld && TheProgramPrompts().askYesNo(QString::fromLatin1(ResetOptionsQuestion))))
+        LoadOptions();
+    const bool firstRun = TheSettings().firstRun;
+
+    ShowSplash(ScreenScalePercent(nullptr));
+    KeypadDecimalFilter keypadDecimal;
+    application.installEventFilter(&keypadDecimal);
+
+    CloseSplash();
+    MainWindow window;
+    if (TheSettings().windowGeometry.isEmpty() ||
+        !window.restoreGeometry(TheSettings().windowGeometry))
+        window.resize(1100, 720);
+    window.show();
+    window.openCommandLine(QApplication::arguments());
+
+    CreateTemporaryFolder();
+    if (firstRun)
+        CopySampleImages(FindSampleImagesFolder(QApplication::applicationDirPath()),
+                         documentsFolder);
+
+    // The session is ending: park the document and ask to be started again
+    // with it; from now on closing asks nothing.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager& manager) {
+                         window.setSessionEnding(true);
+                         const QString path = WriteRecoveryFile();
+                         QStringList restart{QApplication::applicationFilePath()};
+                         if (!path.isEmpty())
+                             restart << path;
+                         manager.setRestartCommand(restart);
+                         manager.setRestartHint(QSessionManager::RestartIfRunning);
+                     });
+
+    const int exitCode = QApplication::exec();
+    SaveOptions();
+    EmptyTemporaryFolder();
+    return exitCode;
+}

@@ -1,0 +1,665 @@
+#include "shell/main_window.h"
+
+#include "document/clipboard_import.h"
+#include "document/document.h"
+#include "document/document_operations.h"
+#include "document/image_export.h"
+#include "document/image_import.h"
+#include "document/image_messages.h"
+#include "document/image_view.h"
+#include "document/undo_stack.h"
+#include "imaging/image_commands.h"
+#include "measure/calibration_operations.h"
+#include "measure/object_operations.h"
+#include "shell/command_line.h"
+#include "shell/file_dialogs.h"
+#include "shell/info_dialogs.h"
+#include "shell/options_dialog.h"
+#include "shell/program_prompts.h"
+#include "shell/recent_files.h"
+#include "shell/recovery_file.h"
+#include "shell/settings.h"
+#include "shell/status_bar_widget.h"
+#include "shell/tool_strip_widget.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+// Theme icons for menu items where the desktop has a standard picture.
+QIcon CommandIcon(CommandId id) {
+    struct Entry {
+        CommandId id;
+        const char* name;
+    };
+    static constexpr Entry Icons[] = {
+        {1204, "document-open"},
+        {1241, "document-save"},
+        {1242, "document-save-as"},
+        {1258, "document-print"},
+        {1301, "document-print"},
+        {1203, "application-exit"},
+        {1245, "edit-undo"},
+        {1339, "edit-redo"},
+        {1229, "edit-cut"},
+        {1227, "edit-copy"},
+        {1228, "edit-paste"},
+        {1209, "edit-delete"},
+        {1225, "edit-select-all"},
+        {1213, "zoom-in"},
+        {1214, "zoom-out"},
+        {1215, "zoom-fit-best"},
+        {1220, "zoom-original"},
+        {1212, "help-contents"},
+        {1201, "help-about"},
+        {1226, "preferences-system"},
+        {1264, "object-rotate-right"},
+        {1265, "object-rotate-left"},
+        {1262, "object-flip-horizontal"},
+        {1263, "object-flip-vertical"},
+        {1306, "transform-crop"},
+        {1329, "document-properties"},
+        {1211, "document-close"},
+        {1320, "edit-paste"},
+        {1304, "view-restore"},
+    };
+    for (const Entry& entry : Icons) {
+        if (entry.id == id)
+            return QIcon::fromTheme(QString::fromLatin1(entry.name));
+    }
+    return {};
+}
+
+// A panel that another part of the program fills later: says so instead of
+// pretending to be a list.
+QWidget* PlaceholderPanel(const QString& text) {
+    auto* panel = new QWidget;
+    panel->setFocusPolicy(Qt::StrongFocus);
+    panel->setAutoFillBackground(true);
+    panel->setBackgroundRole(QPalette::Base);
+    auto* label = new QLabel(text, panel);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setEnabled(false);
+    auto* layout = new QVBoxLayout(panel);
+    layout->addWidget(label);
+    return panel;
+}
+
+QString ShortcutText(const char* portable) {
+    return QKeySequence(QString::fromUtf8(portable)).toString(QKeySequence::NativeText);
+}
+} // namespace
+
+QString MainWindowTitle() {
+    return QStringLiteral("Orvalis %1").arg(QLatin1String(ProgramVersionWord));
+}
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(MainWindowTitle());
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    statusBar_ = new StatusBarWidget(this);
+    setStatusBar(statusBar_);
+
+    panels_ = new PanelContainerWidget(this);
+    imageView_ = new ImageView;
+    imageView_->setObjectName(QStringLiteral("imageView"));
+    panels_->setPanelWidget(PanelKind::Image, imageView_, QStringLiteral("Image"));
+    panels_->setPanelWidget(PanelKind::List,
+                            PlaceholderPanel(QStringLiteral("The measurements list is not "
+                                                            "available in this version.")),
+                            QStringLiteral("Measurements list"));
+    panels_->setPanelWidget(PanelKind::Statistics,
+                            PlaceholderPanel(QStringLiteral("Statistics are not available in "
+                                                            "this version.")),
+                            QStringLiteral("Statistics"));
+    setCentralWidget(panels_);
+
+    buildActions();
+    registerHandlers();
+    buildMenus();
+    buildKeyBindings();
+
+    toolStrip_ = new ToolStripWidget(actions_, this);
+    addToolBar(Qt::TopToolBarArea, toolStrip_);
+    connect(toolStrip_, &ToolStripWidget::commandRequested, this,
+            [this](int id) { runCommand(id); });
+    connect(toolStrip_, &ToolStripWidget::zoomRequested, imageView_, &ImageView::setZoomPercent);
+    connect(toolStrip_, &ToolStripWidget::displayAdjusted, this, [this] {
+        NotifyDocumentObservers(&DocumentObserver::displayImagesInvalidated);
+        imageView_->documentChanged();
+    });
+    connect(imageView_, &ImageView::zoomChanged, this,
+            [this](double) { toolStrip_->refresh(repeat_.last() > 0); });
+    connect(imageView_, &ImageView::cursorMoved, this, [this](QPointF point, bool inside) {
+        statusBar_->setPartText(
+            0,
+            inside ? QStringLiteral("%1, %2").arg(int(point.x())).arg(int(point.y())) : QString());
+    });
+    connect(panels_, &PanelContainerWidget::panelMenuRequested, this, &MainWindow::showPanelMenu);
+    connect(panels_, &PanelContainerWidget::panelCloseRequested, this, &MainWindow::closePanel);
+    connect(panels_, &PanelContainerWidget::activePanelChanged, this,
+            [this](PanelKind) { refreshCommandStates(); });
+
+    SetPromptOwner(this);
+    SetImageMessageSink([](const QString& text) { TheProgramPrompts().warning(text); });
+    AddDocumentObserver(this);
+    TheDocument().view.imageWindowExists = true;
+    resize(1100, 720);
+    refreshCommandStates();
+}
+
+MainWindow::~MainWindow() {
+    RemoveDocumentObserver(this);
+    TheDocument().view.imageWindowExists = false;
+    SetImageMessageSink(nullptr);
+    SetPromptOwner(nullptr);
+}
+
+void MainWindow::buildActions() {
+    // One action per menu item: a command in two menus has two actions,
+    // both carrying its id.
+    for (const CommandInfo& info : CommandTable()) {
+        QString text = QString::fromUtf8(info.text);
+        if (info.shortcut[0])
+            text += QLatin1Char('\t') + ShortcutText(info.shortcut);
+        auto* action = new QAction(CommandIcon(info.id), text, this);
+        action->setData(info.id);
+        action->setCheckable(info.checkable);
+        action->setObjectName(QStringLiteral("command%1").arg(info.id));
+        const CommandId id = info.id;
+        connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
+        rowActions_.push_back(action);
+        allActions_.insert(id, action);
+        const bool menuBar = int(info.menu) >= 0 && int(info.menu) < MenuBarMenuCount;
+        if (!actions_.contains(id) || (menuBar && !menuBarActions_.contains(id)))
+            actions_.insert(id, action);
+        if (menuBar)
+            menuBarActions_.insert(id);
+    }
+}
+
+void MainWindow::buildMenus() {
+    QHash<QString, QMenu*> submenus;
+    const auto table = CommandTable();
+    for (size_t row = 0; row < table.size(); ++row) {
+        const CommandInfo& info = table[row];
+        if (info.menu == MenuId::None)
+            continue;
+        QMenu* parentMenu = menus_.value(int(info.menu));
+        if (!parentMenu) {
+            parentMenu = int(info.menu) < MenuBarMenuCount
+                             ? menuBar()->addMenu(QString::fromUtf8(MenuTitle(info.menu)))
+                             : new QMenu(this);
+            parentMenu->setObjectName(QStringLiteral("menu%1").arg(int(info.menu)));
+            menus_.insert(int(info.menu), parentMenu);
+            connect(parentMenu, &QMenu::aboutToShow, this, &MainWindow::refreshCommandStates);
+            if (info.menu == MenuId::File)
+                connect(parentMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildRecentFiles);
+        }
+        QMenu* target = parentMenu;
+        if (info.submenu[0]) {
+            const QString key = QString::number(int(info.menu)) + QString::fromUtf8(info.submenu);
+            target = submenus.value(key);
+            if (!target) {
+                if (info.separatorBefore)
+                    parentMenu->addSeparator();
+                target = parentMenu->addMenu(QString::fromUtf8(info.submenu));
+                submenus.insert(key, target);
+            }
+        } else if (info.separatorBefore) {
+            target->addSeparator();
+        }
+        target->addAction(rowActions_[row]);
+    }
+}
+
+void MainWindow::buildKeyBindings() {
+    // One shortcut object per key; the main window's menu items show the
+    // keys as text only, so a key is never bound twice. Ctrl+S saves, as the
+    // Save Image item says.
+    auto bind = [this](const QString& keys, CommandId id) {
+        auto* shortcut = new QShortcut(QKeySequence(keys), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, id] { runCommand(id); });
+    };
+    for (const KeyBinding& binding : KeyBindings())
+        bind(QString::fromUtf8(binding.keys), binding.id);
+    bind(QStringLiteral("Ctrl+S"), command::SaveImage);
+}
+
+void MainWindow::registerHandlers() {
+    auto& h = handlers_;
+    h[command::About] = [this] { AboutDialog(this).exec(); };
+    h[command::Exit] = [this] { close(); };
+    h[command::OpenImage] = [this] { openImage(std::nullopt, false); };
+    h[command::ReplaceImage] = [this] { openImage(std::nullopt, true); };
+    h[command::NewImageFromClipboard] = [this] {
+        NewImageFromClipboard(openCallbacks());
+        refreshAfterDocumentChange();
+    };
+    h[command::Close] = [this] {
+        if (!ConfirmDiscard(openCallbacks().discard))
+            return;
+        ResetDocument(false);
+        panels_->setPanelTitle(PanelKind::Image, QStringLiteral("Image"));
+        refreshAfterDocumentChange();
+    };
+    h[command::SaveImage] = [this] { save(false); };
+    h[command::SaveAs] = [this] { save(true); };
+    h[command::Undo] = [this] {
+        Undo();
+        refreshAfterDocumentChange();
+    };
+    h[command::Delete] = [this] {
+        DeleteSelected();
+        imageView_->documentChanged();
+    };
+    h[command::Duplicate] = [this] {
+        DuplicateSelected();
+        imageView_->documentChanged();
+    };
+    h[command::SelectAll] = [this] {
+        SelectAll();
+        imageView_->documentChanged();
+    };
+    h[command::ZoomIn] = [this] { imageView_->zoomIn(); };
+    h[command::ZoomOut] = [this] { imageView_->zoomOut(); };
+    h[command::ZoomToFit] = [this] { imageView_->zoomToFit(); };
+    for (CommandId id = command::Zoom800; id <= command::Zoom10; ++id) {
+        const int percent = ZoomPercentOfCommand(id);
+        h[id] = [this, percent] { imageView_->setZoomPercent(percent); };
+    }
+    h[command::Options] = [this] { runOptionsDialog(); };
+    h[command::ContrastAutoFix] = [this] { imageCommand(ContrastAutoFix); };
+    h[command::Invert] = [this] { imageCommand([] { return InvertChannels(7); }); };
+    h[command::BackgroundCorrection] = [this] { imageCommand(BackgroundCorrection); };
+    h[command::Despeckle] = [this] { imageCommand(Despeckle); };
+    h[command::ConvertToGrayscale] = [this] { imageCommand(ConvertToGrayscale); };
+    h[command::Grid] = [this] {
+        TheSettings().gridShown = !TheSettings().gridShown;
+        imageView_->viewport()->update();
+    };
+    h[command::ToggleListPanel] = [this] { togglePanel(&Settings::listPanelVisible); };
+    h[command::ToggleStatisticsPanel] = [this] { togglePanel(&Settings::statisticsPanelVisible); };
+    h[command::ResetWindowLayout] = [this] { resetWindowLayout(); };
+    h[command::ResetCalibration] = [this] {
+        ResetCalibrationCommand();
+        imageView_->documentChanged();
+    };
+    h[command::ImageProperties] = [this] { ImagePropertiesDialog(this).exec(); };
+    h[command::Repeat] = [] {}; // resolved to the remembered command first
+    for (int index = 0; index < RecentFileCount; ++index) {
+        h[command::FirstRecentImage + index] = [this, index] {
+            const QString path = TheSettings().recentImageFiles[index];
+            if (!path.isEmpty())
+                openImage(path, false);
+        };
+    }
+    // The toolbar's tools, display buttons and lock mode.
+    for (int id = 3000; id <= 3014; ++id)
+        h[id] = [this, id] { chooseTool(id); };
+    for (const int id : {3204, 3205, 3206, 3208, 3209, 3211})
+        h[id] = [this, id] { chooseTool(id); };
+    h[3207] = [this] { imageView_->zoomToFit(); };
+    h[3210] = [this] {
+        TheDocument().lockMode = !TheDocument().lockMode;
+        toolStrip_->refresh(repeat_.last() > 0);
+    };
+}
+
+bool MainWindow::runCommand(CommandId requested) {
+    const CommandId id = repeat_.resolve(requested);
+    if (id == command::Repeat)
+        return false; // nothing remembered yet
+    refreshCommandStates();
+    if (!commandEnabled(id))
+        return false;
+    handlers_.value(id)();
+    repeat_.ran(id);
+    refreshCommandStates();
+    return true;
+}
+
+bool MainWindow::commandEnabled(CommandId id) const {
+    if (!handlers_.contains(id))
+        return false;
+    const Document& document = TheDocument();
+    const bool image = document.hasImage();
+    const bool imagePanelActive = panels_->activePanel() == PanelKind::Image;
+    const CommandInfo* info = FindCommand(id);
+    const MenuId menu = info ? info->menu : MenuId::None;
+
+    if (id >= 3000 && id <= 3214) // toolbar buttons
+        return image && !document.view.modalOperation;
+    switch (id) {
+    case command::Repeat:
+        return repeat_.last() > 0 && image;
+    case command::Undo:
+        return imagePanelActive && CanUndo();
+    case command::Delete:
+    case command::Duplicate:
+        return imagePanelActive && image && CountSelected() > 0;
+    case command::SelectAll:
+        return imagePanelActive && image && !document.objects.empty();
+    case command::ResetCalibration: {
+        if (!image)
+            return false;
+        for (const MeasureObject& object : document.objects) {
+            if (!object.deleted && object.toolType == tool::Unit)
+                return false;
+        }
+        return true;
+    }
+    case command::NewImageFromClipboard:
+        return UsableClipboardContent(QGuiApplication::clipboard()->mimeData()).usable();
+    case command::Close:
+    case command::SaveImage:
+    case command::SaveAs:
+    case command::ImageProperties:
+    case command::Grid:
+    case command::ZoomIn:
+    case command::ZoomOut:
+    case command::ZoomToFit:
+        return image;
+    default:
+        break;
+    }
+    if (id >= command::Zoom800 && id <= command::Zoom10)
+        return image;
+    if (menu == MenuId::Image || menu == MenuId::Binary || menu == MenuId::Format)
+        return image;
+    return true;
+}
+
+void MainWindow::refreshCommandStates() {
+    for (auto it = allActions_.cbegin(); it != allActions_.cend(); ++it)
+        it.value()->setEnabled(commandEnabled(it.key()));
+    const Settings& settings = TheSettings();
+    const auto check = [this](CommandId id, bool on) {
+        const auto range = allActions_.equal_range(id);
+        for (auto it = range.first; it != range.second; ++it)
+            (*it)->setChecked(on);
+    };
+    check(command::OverlayBinaryImage, settings.overlayBinaryImage);
+    check(command::ViewOverlayBinaryImage, settings.overlayBinaryImage);
+    check(command::HideBinaryLayer, settings.hideBinaryLayer);
+    check(command::ViewHideBinaryLayer, settings.hideBinaryLayer);
+    check(command::ToggleListPanel, settings.listPanelVisible);
+    check(command::ToggleStatisticsPanel, settings.statisticsPanelVisible);
+    check(command::Grid, settings.gridShown);
+    if (toolStrip_)
+        toolStrip_->refresh(repeat_.last() > 0);
+}
+
+void MainWindow::rebuildRecentFiles() {
+    QMenu* file = menu(MenuId::File);
+    if (!file)
+        return;
+    for (QAction* action : file->actions()) {
+        if (action->property("recentFile").toBool()) {
+            file->removeAction(action);
+            action->deleteLater();
+        }
+    }
+    QAction* exit = actions_.value(command::Exit);
+    const auto& recent = TheSettings().recentImageFiles;
+    for (int index = 0; index < RecentFileCount; ++index) {
+        if (recent[index].isEmpty())
+            continue;
+        auto* action = new QAction(RecentFileMenuText(index + 1, recent[index]), file);
+        action->setProperty("recentFile", true);
+        action->setToolTip(recent[index]);
+        const CommandId id = command::FirstRecentImage + index;
+        action->setData(id);
+        connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
+        file->insertAction(exit, action);
+    }
+    if (std::any_of(recent.begin(), recent.end(), [](const QString& p) { return !p.isEmpty(); })) {
+        QAction* separator = file->insertSeparator(exit);
+        separator->setProperty("recentFile", true);
+    }
+}
+
+void MainWindow::showPanelMenu(PanelKind kind, QPoint at) {
+    static constexpr MenuId Menus[] = {MenuId::ImagePanel, MenuId::ListPanel,
+                                       MenuId::StatisticsPanel};
+    QMenu* panelMenu = menu(Menus[int(kind)]);
+    if (!panelMenu)
+        return;
+    refreshCommandStates();
+    // The recent files follow the panel's own items, after a separator.
+    QList<QAction*> added;
+    const bool images = kind == PanelKind::Image;
+    if (kind != PanelKind::Statistics) {
+        const auto& recent =
+            images ? TheSettings().recentImageFiles : TheSettings().recentListFiles;
+        const CommandId first = images ? command::FirstRecentImage : command::FirstRecentList;
+        for (int index = 0; index < RecentFileCount; ++index) {
+            if (recent[index].isEmpty())
+                continue;
+            if (added.isEmpty())
+                added << panelMenu->addSeparator();
+            QAction* action = panelMenu->addAction(RecentFileMenuText(index + 1, recent[index]));
+            const CommandId id = first + index;
+            action->setEnabled(commandEnabled(id));
+            connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
+            added << action;
+        }
+    }
+    panelMenu->exec(at - QPoint(panelMenu->sizeHint().width(), 0));
+    for (QAction* action : added) {
+        panelMenu->removeAction(action);
+        action->deleteLater();
+    }
+}
+
+void MainWindow::closePanel(PanelKind kind) {
+    // The image and statistics panels may always close; the list will ask
+    // about unsaved rows once it exists.
+    switch (kind) {
+    case PanelKind::Image:
+        TheSettings().imagePanelVisible = false;
+        break;
+    case PanelKind::List:
+        TheSettings().listPanelVisible = false;
+        break;
+    case PanelKind::Statistics:
+        TheSettings().statisticsPanelVisible = false;
+        break;
+    }
+    panels_->relayout();
+    refreshCommandStates();
+}
+
+void MainWindow::togglePanel(bool Settings::*flag) {
+    bool& visible = TheSettings().*flag;
+    visible = !visible;
+    panels_->relayout();
+}
+
+void MainWindow::resetWindowLayout() {
+    Settings& settings = TheSettings();
+    settings.imagePanelWidthShare = 0.6666;
+    settings.listHeightShare = 0.6;
+    settings.imagePanelVisible = true;
+    settings.listPanelVisible = true;
+    settings.statisticsPanelVisible = true;
+    panels_->relayout();
+}
+
+void MainWindow::imageCommand(const std::function<bool()>& command) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool changed = command();
+    QApplication::restoreOverrideCursor();
+    if (changed) {
+        NotifyDocumentObservers(&DocumentObserver::displayImagesInvalidated);
+        imageView_->documentChanged();
+    }
+}
+
+void MainWindow::chooseTool(int id) {
+    Document& document = TheDocument();
+    const bool drawing = IsMeasuringTool(id) || id == 3209 || id == 3211;
+    if (drawing)
+        SelectNone();
+    document.currentTool = id;
+    NotifyDocumentObservers(&DocumentObserver::currentToolChanged, ToolType(id));
+    imageView_->viewport()->update();
+}
+
+OpenImageCallbacks MainWindow::openCallbacks() {
+    OpenImageCallbacks callbacks;
+    callbacks.discard.askSaveChanges = [] { return TheProgramPrompts().askSaveChanges(); };
+    callbacks.discard.save = [this] {
+        const bool saved = SaveCommand(saveCallbacks());
+        if (saved)
+            AddRecentFile(TheDocument().fileName, TheSettings().recentImageFiles);
+        return saved;
+    };
+    callbacks.chooseImageFile = [this] {
+        return ChooseImageToOpen(this, QStringLiteral("Open Image"));
+    };
+    callbacks.setWaitCursor = [](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
+    callbacks.showImagePanel = [this] {
+        if (!TheSettings().imagePanelVisible) {
+            TheSettings().imagePanelVisible = true;
+            panels_->relayout();
+        }
+    };
+    callbacks.showDocument = [this](const QString& title) { showDocument(title); };
+    return callbacks;
+}
+
+SaveAsCallbacks MainWindow::saveCallbacks() {
+    SaveAsCallbacks callbacks;
+    callbacks.chooseSavePath = [this] {
+        const QFileInfo info(TheDocument().fileName);
+        return ChooseImageSavePath(this, info.completeBaseName());
+    };
+    callbacks.setWaitCursor = openCallbacks().setWaitCursor;
+    callbacks.setWindowTitle = [this](const QString& title) {
+        panels_->setPanelTitle(PanelKind::Image, title);
+    };
+    callbacks.repaintPanelCaption = [this] { panels_->update(); };
+    return callbacks;
+}
+
+void MainWindow::openImage(const std::optional<QString>& path, bool replace) {
+    OpenImageCommand(path, replace, openCallbacks());
+    refreshAfterDocumentChange();
+}
+
+void MainWindow::save(bool saveAs) {
+    const bool saved = saveAs ? SaveAsCommand(saveCallbacks()) : SaveCommand(saveCallbacks());
+    if (saved && !TheDocument().fileName.isEmpty())
+        AddRecentFile(TheDocument().fileName, TheSettings().recentImageFiles);
+}
+
+void MainWindow::showDocument(const QString& title) {
+    panels_->setPanelTitle(PanelKind::Image, title.isEmpty() ? QStringLiteral("Image") : title);
+    if (!TheSettings().imagePanelVisible) {
+        TheSettings().imagePanelVisible = true;
+        panels_->relayout();
+    }
+    panels_->activatePanel(PanelKind::Image);
+    imageView_->documentChanged();
+    if (TheDocument().zoomPercent <= 0)
+        imageView_->zoomToFit();
+}
+
+void MainWindow::refreshAfterDocumentChange() {
+    imageView_->documentChanged();
+    refreshCommandStates();
+}
+
+void MainWindow::runOptionsDialog() {
+    const InfoBoxContent infoBefore = TheSettings().infoBoxIncludes;
+    OptionsDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    Document& document = TheDocument();
+    if (TheSettings().defaultCalibrationOn && document.hasImage() && document.objects.empty())
+        ResetCalibration();
+    if (TheSettings().infoBoxIncludes != infoBefore && document.hasImage())
+        RecomputeAll(false);
+    imageView_->documentChanged();
+}
+
+void MainWindow::openCommandLine(const QStringList& arguments) {
+    CommandLineActions actions;
+    actions.restoreRecoveryDocument = [this](const QString& path) {
+        if (RestoreRecoveryFile(path)) {
+            RecomputeAfterLoad();
+            showDocument(TheDocument().fileName);
+        }
+        refreshCommandStates();
+    };
+    actions.openMeasurementsList = [this](const QString& path) { openMeasurementsList(path); };
+    actions.openImageOrDocument = [this](const QString& path) { openImage(path, false); };
+    DispatchCommandLine(arguments, actions);
+}
+
+void MainWindow::openMeasurementsList(const QString& path) {
+    // Reading list files belongs to the measurements list, which this
+    // version does not have yet: the panel is shown and the status bar says
+    // why it stays empty.
+    TheSettings().listPanelVisible = true;
+    panels_->relayout();
+    statusBar_->showMessage(
+        QStringLiteral("Measurements lists cannot be opened in this version: %1").arg(path));
+}
+
+bool MainWindow::closeCheck() {
+    if (sessionEnding_)
+        return true;
+    return ConfirmDiscard(openCallbacks().discard);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!closeCheck()) {
+        event->ignore();
+        return;
+    }
+    TheSettings().windowGeometry = saveGeometry();
+    event->accept();
+}
+
+void MainWindow::documentChanged() {
+    refreshCommandStates();
+}
+
+void MainWindow::documentReset() {
+    panels_->setPanelTitle(PanelKind::Image, QStringLiteral("Image"));
+    refreshCommandStates();
+}
+
+void MainWindow::viewInvalidated(const QRectF&) {
+    imageView_->viewport()->update();
+}
+
+void MainWindow::displayImagesInvalidated() {
+    imageView_->viewport()->update();
+}
+
+void MainWindow::currentToolChanged(ToolType) {
+    if (toolStrip_)
+        toolStrip_->refresh(repeat_.last() > 0);
+}

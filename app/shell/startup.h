@@ -1,0 +1,26 @@
+// The steps of start-up and shut-down that need no window: the documents
+// folder, the program's temporary folder, the sample images of a first run.
+#pragma once
+
+#include <QString>
+
+// The user's documents folder (XDG), created when missing.
+QString PrepareDocumentsFolder();
+
+// The bundled sample images: installed beside the program
+// (<prefix>/share/orvalis/sample-images) or, for a build tree, the source
+// tree's app/resources/sample-images above the program. Empty when none.
+QString FindSampleImagesFolder(const QString& programFolder);
+
+// Copies every file of `sampleFolder` (recursively) into
+// "<documents>/Orvalis/Sample Images/". True when the copy succeeded.
+bool CopySampleImages(const QString& sampleFolder, const QString& documentsFolder);
+
+// The program's temporary subfolder ($TMPDIR/Orvalis), where imported
+// images are staged; emptied at exit.
+inline constexpr char16_t TemporarySubfolder[] = u"Orvalis";
+bool CreateTemporaryFolder();
+void EmptyTemporaryFolder();
+
+// The question asked when Shift is held at start.
+inline constexpr char ResetOptionsQuestion[] = "Reset all options to default values ?";

@@ -1,0 +1,58 @@
+// The toolbar strip: file and edit buttons, the tools, the display buttons,
+// rotation and flips, lock mode, the colour box with the 40 drawing colours,
+// the zoom field and the brightness, contrast and tolerance fields. Buttons
+// report their command ids; the main window routes them.
+#pragma once
+
+#include <QHash>
+#include <QToolBar>
+
+class QAction;
+class QComboBox;
+class QSpinBox;
+class QActionGroup;
+
+class ToolStripWidget : public QToolBar {
+    Q_OBJECT
+public:
+    // `commandActions` are the main window's actions for the file and edit
+    // buttons (Open, Save, Print, Cut, Copy, Paste, Undo), shared with the menus.
+    ToolStripWidget(const QHash<int, QAction*>& commandActions, QWidget* parent = nullptr);
+
+    // Reads the document: enabled states, pressed tool, zoom, brightness,
+    // contrast, colour, lock mode. `repeatAvailable`: a last command exists.
+    void refresh(bool repeatAvailable);
+
+    QAction* toolAction(int id) const { return toolActions_.value(id); }
+    QSpinBox* zoomField() const { return zoom_; }
+    QSpinBox* brightnessField() const { return brightness_; }
+    QSpinBox* contrastField() const { return contrast_; }
+    QSpinBox* toleranceField() const { return tolerance_; }
+    QComboBox* colorBox() const { return color_; }
+
+signals:
+    // A tool, display, rotation or lock button (ids 3000-3014, 3200-3214).
+    void commandRequested(int id);
+    void zoomRequested(double percent);
+    // The display adjustments changed the document; the view must rebuild.
+    void displayAdjusted();
+
+private:
+    QAction* addToolButton(int id, const QIcon& icon, const QString& tip, bool checkable);
+    void zoomEdited(int percent);
+    void brightnessEdited(int value);
+    void contrastEdited(int value);
+    void colorChosen(int index);
+
+    QHash<int, QAction*> toolActions_;
+    QActionGroup* tools_ = nullptr;
+    QComboBox* color_ = nullptr;
+    QSpinBox* zoom_ = nullptr;
+    QSpinBox* brightness_ = nullptr;
+    QSpinBox* contrast_ = nullptr;
+    QSpinBox* tolerance_ = nullptr;
+    bool refreshing_ = false;
+};
+
+// The tooltip of a toolbar button id.
+QString ToolStripTooltip(int id);

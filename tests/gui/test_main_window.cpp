@@ -1,0 +1,301 @@
+#include "test_main_window_support.h"
+
+#include "document/image_view.h"
+#include "shell/command_table.h"
+#include "shell/info_dialogs.h"
+#include "shell/main_window.h"
+#include "shell/panel_container_widget.h"
+#include "shell/recent_files.h"
+#include "shell/status_bar_widget.h"
+#include "utilkit/utilkit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+#include <set>
+
+namespace {
+
+class MainWindowTest : public ProgramStateTest {
+protected:
+    void SetUp() override {
+        ProgramStateTest::SetUp();
+        window_ = std::make_unique<MainWindow>();
+        window_->resize(1200, 800);
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    }
+    void TearDown() override {
+        window_.reset();
+        ProgramStateTest::TearDown();
+    }
+
+    void openSample(const char* name) {
+        window_->openCommandLine({QStringLiteral("orvalis"), SampleImage(name)});
+        ASSERT_TRUE(TheDocument().hasImage()) << warnings_.join(QLatin1Char('\n')).toStdString();
+    }
+
+    // Every action below a menu, submenus included.
+    static QList<QAction*> ActionsBelow(QMenu* menu) {
+        QList<QAction*> all;
+        for (QAction* action : menu->actions()) {
+            if (action->menu())
+                all << ActionsBelow(action->menu());
+            else if (!action->isSeparator())
+                all << action;
+        }
+        return all;
+    }
+
+    PanelLayout expectedLayout() const {
+        const PanelContainerWidget* panels = window_->panels();
+        PanelLayoutInput input;
+        input.width = panels->width();
+        input.height = panels->height();
+        input.captionHeight = panels->captionHeight();
+        input.buttonSize = panels->captionHeight() - 2;
+        input.visible = {TheSettings().imagePanelVisible, TheSettings().listPanelVisible,
+                         TheSettings().statisticsPanelVisible};
+        input.imageWidthShare = TheSettings().imagePanelWidthShare;
+        input.listHeightShare = TheSettings().listHeightShare;
+        return LayoutPanels(input);
+    }
+
+    std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(MainWindowTest, BuildsTheMenuBarFromTheCommandTable) {
+    const QList<QAction*> titles = window_->menuBar()->actions();
+    ASSERT_EQ(titles.size(), MenuBarMenuCount);
+    for (int menu = 0; menu < MenuBarMenuCount; ++menu)
+        EXPECT_EQ(titles[menu]->text(), QString::fromUtf8(MenuTitle(MenuId(menu))));
+
+    for (const CommandInfo& info : CommandTable()) {
+        if (int(info.menu) < 0 || int(info.menu) >= MenuBarMenuCount)
+            continue;
+        SCOPED_TRACE(info.id);
+        const QList<QAction*> items = ActionsBelow(window_->menu(info.menu));
+        const auto found = std::find_if(items.begin(), items.end(), [&](QAction* action) {
+            return action->data().toInt() == info.id;
+        });
+        ASSERT_NE(found, items.end());
+        QString expected = QString::fromUtf8(info.text);
+        if (info.shortcut[0])
+            expected +=
+                QLatin1Char('\t') +
+                QKeySequence(QString::fromUtf8(info.shortcut)).toString(QKeySequence::NativeText);
+        EXPECT_EQ((*found)->text(), expected);
+    }
+    // The View menu has no binary-layer items; they live in the Binary menu.
+    for (QAction* action : ActionsBelow(window_->menu(MenuId::View)))
+        EXPECT_TRUE(action->data().toInt() != 1332 && action->data().toInt() != 1333);
+}
+
+TEST_F(MainWindowTest, LaysOutThePanelsAsTheyAreShownAndHidden) {
+    PanelContainerWidget* panels = window_->panels();
+    const auto checkLayout = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const PanelLayout layout = expectedLayout();
+        const PanelGeometry* geometries[] = {&layout.image, &layout.list, &layout.statistics};
+        for (int index = 0; index < PanelCount; ++index) {
+            QWidget* panel = panels->panelWidget(PanelKind(index));
+            EXPECT_EQ(panel->isVisibleTo(panels), geometries[index]->visible);
+            if (geometries[index]->visible) {
+                EXPECT_EQ(panel->geometry(), geometries[index]->panel);
+            }
+            EXPECT_EQ(panels->closeButton(PanelKind(index))->isVisibleTo(panels),
+                      geometries[index]->visible);
+        }
+        EXPECT_EQ(panels->verticalSplitter()->isVisibleTo(panels), layout.verticalSplitterVisible);
+        EXPECT_EQ(panels->horizontalSplitter()->isVisibleTo(panels),
+                  layout.horizontalSplitterVisible);
+        return layout;
+    };
+    checkLayout("start");
+
+    // Hiding the list and the statistics gives the image the whole width.
+    ASSERT_TRUE(window_->runCommand(command::ToggleListPanel));
+    ASSERT_TRUE(window_->runCommand(command::ToggleStatisticsPanel));
+    PanelLayout layout = checkLayout("image alone");
+    EXPECT_EQ(panels->panelWidget(PanelKind::Image)->width(), panels->width() - 10);
+    EXPECT_FALSE(window_->commandAction(command::ToggleListPanel)->isChecked());
+
+    // Only the statistics: it starts right under its caption.
+    ASSERT_TRUE(window_->runCommand(command::ToggleStatisticsPanel));
+    QTest::mouseClick(panels->closeButton(PanelKind::Image), Qt::LeftButton);
+    EXPECT_FALSE(TheSettings().imagePanelVisible);
+    layout = checkLayout("statistics alone");
+    EXPECT_EQ(panels->panelWidget(PanelKind::Statistics)->geometry().topLeft(),
+              QPoint(5, panels->captionHeight() + 5));
+
+    // Shift+F5 brings the default layout back even with every panel closed.
+    QTest::mouseClick(panels->closeButton(PanelKind::Statistics), Qt::LeftButton);
+    QTest::keyClick(window_.get(), Qt::Key_F5, Qt::ShiftModifier);
+    EXPECT_TRUE(TheSettings().imagePanelVisible && TheSettings().listPanelVisible &&
+                TheSettings().statisticsPanelVisible);
+    EXPECT_DOUBLE_EQ(TheSettings().imagePanelWidthShare, 0.6666);
+    checkLayout("after Reset Window Layout");
+
+    // Dragging the vertical splitter 100 pixels to the left narrows the image.
+    QWidget* splitter = panels->verticalSplitter();
+    const int before = panels->panelWidget(PanelKind::Image)->width();
+    QTest::mousePress(splitter, Qt::LeftButton, {}, QPoint(1, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(-99, 10), splitter->mapToGlobal(QPointF(-99, 10)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(splitter, &move);
+    QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(-99, 10));
+    EXPECT_NEAR(panels->panelWidget(PanelKind::Image)->width(), before - 100, 1);
+    checkLayout("after the drag");
+}
+
+TEST_F(MainWindowTest, RepeatRunsTheLastRepeatableCommandAgain) {
+    // Right after start-up there is nothing to repeat.
+    EXPECT_FALSE(window_->commandEnabled(command::Repeat));
+    EXPECT_FALSE(window_->runCommand(command::Repeat));
+
+    openSample("ihc-micrograph.jpg");
+    const QByteArray original = Pixels(TheDocument().image);
+    QByteArray inverted = original;
+    for (char& byte : inverted)
+        byte = char(255 - uchar(byte));
+
+    EXPECT_FALSE(window_->commandEnabled(command::Repeat)); // opening is not repeatable
+    ASSERT_TRUE(window_->runCommand(command::Invert));
+    EXPECT_EQ(Pixels(TheDocument().image), inverted);
+    EXPECT_TRUE(window_->commandAction(command::Repeat)->isEnabled());
+
+    ASSERT_TRUE(window_->runCommand(command::Repeat));
+    EXPECT_EQ(Pixels(TheDocument().image), original);
+    // Zooming to fit is not repeatable and leaves Invert remembered; F7 repeats.
+    ASSERT_TRUE(window_->runCommand(command::ZoomToFit));
+    QTest::keyClick(window_.get(), Qt::Key_F7);
+    EXPECT_EQ(Pixels(TheDocument().image), inverted);
+    EXPECT_EQ(window_->lastCommand(), command::Invert);
+
+    // Undo goes back one inversion at a time.
+    ASSERT_TRUE(window_->runCommand(command::Undo));
+    EXPECT_EQ(Pixels(TheDocument().image), original);
+}
+
+TEST(RecentFileMenuText, ShortensLongPathsToTheirFileName) {
+    struct Case {
+        int position;
+        const char* path;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, "/home/ann/cells.orz", "&1 /home/ann/cells.orz"},
+        {8, "/home/ann/projects/2026/microscopy/slide-04.jpg", "&8 slide-04.jpg"},
+        {3, "C:/Users/ann/Documents/Microscopy/slide.png", "&3 C:slide.png"},
+        {2, "/tmp/R&D/a.png", "&2 /tmp/R&&D/a.png"},
+        // Exactly 32 characters stay whole.
+        {4, "/home/ann/aaaaaaaaaaaaaaaaaa.png", "&4 /home/ann/aaaaaaaaaaaaaaaaaa.png"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RecentFileMenuText(c.position, QString::fromUtf8(c.path)),
+                  QString::fromUtf8(c.text));
+}
+
+TEST_F(MainWindowTest, RecentFilesAreListedNewestFirstAndOpenFromTheMenu) {
+    const QString first = SampleImage("ihc-micrograph.jpg");
+    const QString second = SampleImage("cell-scale-bar.png");
+    openSample("ihc-micrograph.jpg");
+    openSample("cell-scale-bar.png");
+    EXPECT_EQ(TheSettings().recentImageFiles[0], second);
+    EXPECT_EQ(TheSettings().recentImageFiles[1], first);
+
+    QMenu* file = window_->menu(MenuId::File);
+    emit file->aboutToShow();
+    QList<QAction*> recent;
+    for (QAction* action : file->actions()) {
+        if (action->property("recentFile").toBool() && !action->isSeparator())
+            recent << action;
+    }
+    ASSERT_EQ(recent.size(), 2);
+    EXPECT_EQ(recent[0]->text(), RecentFileMenuText(1, second));
+    EXPECT_EQ(recent[1]->text(), RecentFileMenuText(2, first));
+    // Exit stays the last item.
+    EXPECT_EQ(file->actions().constLast()->data().toInt(), command::Exit);
+
+    recent[1]->trigger();
+    EXPECT_EQ(TheDocument().fileName, first);
+    EXPECT_EQ(TheDocument().width, 512);
+    EXPECT_EQ(TheSettings().recentImageFiles[0], first);
+    EXPECT_EQ(TheSettings().recentImageFiles[1], second);
+}
+
+TEST_F(MainWindowTest, EnablesCommandsFromTheDocumentState) {
+    const CommandId needImage[] = {command::SaveImage,       command::SaveAs, command::Close,
+                                   command::ImageProperties, command::Invert, command::ZoomIn,
+                                   command::Zoom800};
+    window_->refreshCommandStates();
+    for (const CommandId id : needImage)
+        EXPECT_FALSE(window_->commandAction(id)->isEnabled()) << id;
+    EXPECT_TRUE(window_->commandAction(command::OpenImage)->isEnabled());
+    EXPECT_TRUE(window_->commandAction(command::Options)->isEnabled());
+    EXPECT_FALSE(window_->commandAction(command::Undo)->isEnabled());
+
+    openSample("ihc-micrograph.jpg");
+    for (const CommandId id : needImage)
+        EXPECT_TRUE(window_->commandAction(id)->isEnabled()) << id;
+    // Nothing is selected and there are no objects yet.
+    EXPECT_FALSE(window_->commandAction(command::Delete)->isEnabled());
+    EXPECT_FALSE(window_->commandAction(command::SelectAll)->isEnabled());
+    // Commands whose features are still to come stay disabled.
+    for (const CommandId id : {1268, 1247, 1279, 1284, 1302})
+        EXPECT_FALSE(window_->commandAction(id)->isEnabled()) << id;
+
+    EXPECT_FALSE(window_->commandAction(command::Grid)->isChecked());
+    ASSERT_TRUE(window_->runCommand(command::Grid));
+    EXPECT_TRUE(TheSettings().gridShown);
+    EXPECT_TRUE(window_->commandAction(command::Grid)->isChecked());
+
+    // Closing the image disables them again; the unchanged image asks nothing.
+    ASSERT_TRUE(window_->runCommand(command::Close));
+    EXPECT_FALSE(TheDocument().hasImage());
+    EXPECT_EQ(saveQuestions_, 0);
+    EXPECT_FALSE(window_->commandAction(command::SaveImage)->isEnabled());
+}
+
+TEST_F(MainWindowTest, ImagePropertiesShowSizeAndOriginInPixelsAndUnits) {
+    openSample("cell-scale-bar.png"); // 550 x 660
+    Document& document = TheDocument();
+    document.calibration.pixelsPerUnit = 4.0;
+    document.calibration.unitAbbreviation = QStringLiteral(" mm");
+    document.origin = QPointF(10.7, 600.2);
+    ImagePropertiesDialog dialog(window_.get());
+    struct Case {
+        const char* label;
+        const char* pixels;
+        const char* calibrated;
+    };
+    const Case cases[] = {
+        {"&Width:", "550", "137.50000"},
+        {"&Height:", "660", "165.00000"},
+        {"Pixel width && height:", "", "0.25000"},
+        {"X:", "10", "2.67500"},
+        {"Y:", "59", "14.95000"}, // 660 - 600.2 = 59.8, truncated
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(dialog.pixelText(QString::fromUtf8(c.label)), QString::fromUtf8(c.pixels));
+        EXPECT_EQ(dialog.calibratedText(QString::fromUtf8(c.label)),
+                  QString::fromUtf8(c.calibrated));
+    }
+}
+
+TEST_F(MainWindowTest, StatusBarPartsFollowTheWindowWidth) {
+    StatusBarWidget* bar = window_->statusBarWidget();
+    EXPECT_EQ(bar->partEdges(), StatusBarPartEdges(bar->width(), ScreenScalePercent(bar)));
+    window_->resize(900, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->partEdges(), StatusBarPartEdges(bar->width(), ScreenScalePercent(bar)));
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+// A clean program state for window tests: fresh settings and document, the
+// options file in a private config folder, and prompts that answer without
+// windows and keep what they were asked.
+#pragma once
+
+#include "document/document.h"
+#include "document/undo_stack.h"
+#include "shell/program_prompts.h"
+#include "shell/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QImage>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <optional>
+
+class ProgramStateTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        savedConfig_ = qgetenv("XDG_CONFIG_HOME");
+        hadConfig_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", folder_.filePath(QStringLiteral("config")).toUtf8());
+        ResetProcessSettings();
+        ResetProcessDocument();
+        ClearUndo();
+        ClearFieldAlert();
+        ProgramPrompts& prompts = TheProgramPrompts();
+        prompts.warning = [this](const QString& text) { warnings_ << text; };
+        prompts.askSaveChanges = [this] {
+            ++saveQuestions_;
+            return DiscardAnswer::No;
+        };
+        prompts.askYesNo = [](const QString&) { return false; };
+    }
+    void TearDown() override {
+        UseMessageBoxPrompts();
+        ResetProcessDocument();
+        ClearUndo();
+        ResetProcessSettings();
+        if (hadConfig_)
+            qputenv("XDG_CONFIG_HOME", savedConfig_);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    static QString SampleImage(const char* name) {
+        return QStringLiteral(ORVALIS_SOURCE_DIR "/app/resources/sample-images/") +
+               QString::fromLatin1(name);
+    }
+    QString temporaryPath(const QString& name) const { return folder_.filePath(name); }
+
+    // The image bytes row by row without the row padding.
+    static QByteArray Pixels(const QImage& image) {
+        QByteArray bytes;
+        for (int y = 0; y < image.height(); ++y)
+            bytes.append(reinterpret_cast<const char*>(image.constScanLine(y)), image.width() * 3);
+        return bytes;
+    }
+
+    QTemporaryDir folder_;
+    QStringList warnings_;
+    int saveQuestions_ = 0;
+
+private:
+    QByteArray savedConfig_;
+    bool hadConfig_ = false;
+};

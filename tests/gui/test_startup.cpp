@@ -1,0 +1,228 @@
+#include "test_main_window_support.h"
+
+#include "shell/command_line.h"
+#include "shell/keypad_decimal.h"
+#include "shell/main_window.h"
+#include "shell/panel_container_widget.h"
+#include "shell/recovery_file.h"
+#include "shell/splash_window.h"
+#include "shell/startup.h"
+#include "support/environment_locale.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+TEST(CommandLine, TheExtensionOfTheFirstArgumentChoosesHowItOpens) {
+    struct Case {
+        const char* argument;
+        CommandLineTarget target;
+    };
+    const Case cases[] = {
+        {"", CommandLineTarget::Nothing},
+        {"/work/cells.orz", CommandLineTarget::ImageOrDocument},
+        {"picture.orl", CommandLineTarget::MeasurementsList},
+        {"PICTURE.Orl", CommandLineTarget::MeasurementsList},
+        {"/tmp/SMab12cd.tmp", CommandLineTarget::RecoveryDocument},
+        {"parked.TMP", CommandLineTarget::RecoveryDocument},
+        // No dot: the whole argument is the extension, so it opens as an image.
+        {"orl", CommandLineTarget::ImageOrDocument},
+        {"tmp", CommandLineTarget::ImageOrDocument},
+        // Only the last dot counts, even inside a folder name.
+        {"/data/run.orl/image", CommandLineTarget::ImageOrDocument},
+        {"lists.tmp/x.orl", CommandLineTarget::MeasurementsList},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        EXPECT_EQ(ClassifyCommandLineArgument(QString::fromUtf8(c.argument)), c.target);
+    }
+    EXPECT_EQ(CommandLineExtension(QStringLiteral("a.b.JPG")), QStringLiteral(".JPG"));
+
+    // Only the first argument after the program is used.
+    QStringList opened;
+    CommandLineActions actions;
+    actions.openImageOrDocument = [&](const QString& path) { opened << path; };
+    actions.openMeasurementsList = [&](const QString& path) { opened << path; };
+    EXPECT_EQ(
+        DispatchCommandLine(
+            {QStringLiteral("orvalis"), QStringLiteral("a.png"), QStringLiteral("b.orl")}, actions),
+        CommandLineTarget::ImageOrDocument);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("a.png")});
+    EXPECT_EQ(DispatchCommandLine({QStringLiteral("orvalis")}, actions),
+              CommandLineTarget::Nothing);
+    EXPECT_EQ(opened.size(), 1);
+}
+
+class StartupTest : public ProgramStateTest {
+protected:
+    std::unique_ptr<MainWindow> makeWindow() {
+        auto window = std::make_unique<MainWindow>();
+        window->resize(1000, 700);
+        window->show();
+        return window;
+    }
+};
+
+TEST_F(StartupTest, ADocumentNamedOnTheCommandLineOpensInTheImagePanel) {
+    TheSettings().imagePanelVisible = false;
+    auto window = makeWindow();
+    const QString path = SampleImage("ihc-micrograph.jpg");
+    window->openCommandLine({QStringLiteral("orvalis"), path});
+
+    ASSERT_TRUE(TheDocument().hasImage());
+    EXPECT_EQ(TheDocument().width, 512);
+    EXPECT_EQ(TheDocument().height, 512);
+    EXPECT_FALSE(TheDocument().modified);
+    EXPECT_TRUE(TheSettings().imagePanelVisible);
+    EXPECT_EQ(window->panels()->panelTitle(PanelKind::Image), TheDocument().fileName);
+    EXPECT_EQ(window->panels()->activePanel(), PanelKind::Image);
+    EXPECT_EQ(TheSettings().recentImageFiles[0], path);
+    EXPECT_TRUE(warnings_.isEmpty());
+
+    // A file that cannot be opened reports through the open path; the window
+    // goes on with no document.
+    window->openCommandLine({QStringLiteral("orvalis"), SampleImage("SOURCES.md")});
+    EXPECT_FALSE(TheDocument().hasImage());
+    EXPECT_EQ(warnings_.size(), 1);
+}
+
+TEST_F(StartupTest, AMeasurementsListOnTheCommandLineShowsTheListPanel) {
+    TheSettings().listPanelVisible = false;
+    auto window = makeWindow();
+    window->openCommandLine({QStringLiteral("orvalis"), QStringLiteral("/data/Results.ORL")});
+    EXPECT_TRUE(TheSettings().listPanelVisible);
+    EXPECT_TRUE(window->panels()->panelWidget(PanelKind::List)->isVisibleTo(window->panels()));
+    EXPECT_FALSE(TheDocument().hasImage());
+}
+
+// The session ends with an unsaved, calibrated document; the program started
+// again with the recovery file gets it back as it was.
+TEST_F(StartupTest, TheRecoveryFileBringsBackTheParkedDocument) {
+    auto window = makeWindow();
+    window->openCommandLine({QStringLiteral("orvalis"), SampleImage("cell-scale-bar.png")});
+    ASSERT_TRUE(TheDocument().hasImage());
+    Document& document = TheDocument();
+    document.fileName = QStringLiteral("/home/ann/slides/cells.orz");
+    document.modified = true;
+    document.calibration.pixelsPerUnit = 2.5;
+    document.calibration.unitName = QStringLiteral("millimeter (mm)");
+    document.calibration.unitAbbreviation = QStringLiteral(" mm");
+    const QByteArray pixels = Pixels(document.image);
+
+    const QString recovery = WriteRecoveryFile();
+    ASSERT_FALSE(recovery.isEmpty());
+    EXPECT_TRUE(recovery.endsWith(QLatin1String(".tmp")));
+    window.reset();
+    ResetProcessDocument();
+
+    auto restarted = makeWindow();
+    restarted->openCommandLine({QStringLiteral("orvalis"), recovery});
+    ASSERT_TRUE(TheDocument().hasImage());
+    EXPECT_EQ(Pixels(TheDocument().image), pixels);
+    EXPECT_EQ(TheDocument().fileName, QStringLiteral("/home/ann/slides/cells.orz"));
+    EXPECT_TRUE(TheDocument().modified);
+    EXPECT_DOUBLE_EQ(TheDocument().calibration.pixelsPerUnit, 2.5);
+    EXPECT_EQ(TheDocument().calibration.unitAbbreviation, QStringLiteral(" mm"));
+    EXPECT_EQ(restarted->panels()->panelTitle(PanelKind::Image),
+              QStringLiteral("/home/ann/slides/cells.orz"));
+    EXPECT_TRUE(warnings_.isEmpty());
+    QFile::remove(recovery);
+
+    // A ".tmp" that is no compound file changes nothing and says nothing.
+    const QString stray = temporaryPath(QStringLiteral("stray.tmp"));
+    QFile file(stray);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a compound file");
+    file.close();
+    restarted->openCommandLine({QStringLiteral("orvalis"), stray});
+    EXPECT_TRUE(TheDocument().hasImage());
+    EXPECT_TRUE(warnings_.isEmpty());
+}
+
+// The keypad's decimal key types the locale's separator in the main window
+// and in modal dialogs; while a script runs only modal dialogs keep the rule.
+TEST_F(StartupTest, TheKeypadDecimalKeyTypesTheLocaleSeparator) {
+    KeypadDecimalFilter filter;
+    qApp->installEventFilter(&filter);
+    auto window = makeWindow();
+    auto* edit = new QLineEdit(window.get());
+    edit->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    auto typeIn = [](QLineEdit* field) {
+        field->clear();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Period, Qt::KeypadModifier, -1);
+        return field->text();
+    };
+    {
+        const EnvironmentLocale german("de_DE.UTF-8");
+        EXPECT_EQ(typeIn(edit), QStringLiteral(","));
+        TheSettings().scriptRunning = true;
+        EXPECT_EQ(typeIn(edit), QStringLiteral(".")); // the layout's own character
+
+        QDialog dialog(window.get());
+        auto* dialogEdit = new QLineEdit(&dialog);
+        (new QVBoxLayout(&dialog))->addWidget(dialogEdit);
+        dialog.setModal(true);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_EQ(typeIn(dialogEdit), QStringLiteral(","));
+        TheSettings().scriptRunning = false;
+        EXPECT_EQ(typeIn(dialogEdit), QStringLiteral(","));
+        dialog.close();
+    }
+    const EnvironmentLocale plain("C.UTF-8");
+    EXPECT_EQ(typeIn(edit), QStringLiteral("."));
+    // Keys other than the keypad's decimal key pass untouched.
+    edit->clear();
+    QTest::keyClick(edit, Qt::Key_Period, Qt::NoModifier);
+    QTest::keyClick(edit, Qt::Key_Comma, Qt::NoModifier);
+    EXPECT_EQ(edit->text(), QStringLiteral(".,"));
+    qApp->removeEventFilter(&filter);
+}
+
+TEST(Splash, StaysUpForMoreThanOneSecondAndTakesItsSizeFromTheScale) {
+    struct Case {
+        int scale;
+        QSize size;
+    };
+    const Case cases[] = {{100, {414, 245}}, {120, {414, 245}}, {121, {622, 368}},
+                          {170, {622, 368}}, {171, {829, 490}}, {300, {829, 490}}};
+    for (const Case& c : cases)
+        EXPECT_EQ(SplashWindow::SizeForScale(c.scale), c.size) << c.scale;
+
+    ShowSplash(100);
+    CloseSplash();
+    EXPECT_GT(LastSplashDuration(), 1000);
+}
+
+TEST_F(StartupTest, AFirstRunCopiesTheSampleImagesIntoTheDocumentsFolder) {
+    const QString samples = QStringLiteral(ORVALIS_SOURCE_DIR "/app/resources/sample-images");
+    // From a build tree the samples are found above the program.
+    EXPECT_EQ(FindSampleImagesFolder(QStringLiteral(ORVALIS_SOURCE_DIR "/tests/gui")),
+              QDir(samples).canonicalPath());
+    EXPECT_EQ(FindSampleImagesFolder(QString()), QString());
+
+    const QString documents = temporaryPath(QStringLiteral("Documents"));
+    ASSERT_TRUE(CopySampleImages(samples, documents));
+    const QDir copied(documents + QStringLiteral("/Orvalis/Sample Images"));
+    const QStringList names = QDir(samples).entryList(QDir::Files);
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_EQ(copied.entryList(QDir::Files), names);
+    for (const QString& name : names) {
+        QFile original(QDir(samples).filePath(name));
+        QFile copy(copied.filePath(name));
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(original.readAll(), copy.readAll()) << name.toStdString();
+    }
+}
+
+} // namespace
