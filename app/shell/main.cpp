@@ -10,6 +10,7 @@
 #include "shell/splash_window.h"
 #include "shell/startup.h"
 #include "shell/status_bar_widget.h"
+#include "shell/theme_icons.h"
 
 #include <QApplication>
 #include <QIcon>

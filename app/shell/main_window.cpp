@@ -20,6 +20,7 @@
 #include "shell/recovery_file.h"
 #include "shell/settings.h"
 #include "shell/status_bar_widget.h"
+#include "shell/theme_icons.h"
 #include "shell/tool_strip_widget.h"
 
 #include <QApplication>
@@ -75,7 +76,7 @@ QIcon CommandIcon(CommandId id) {
     };
     for (const Entry& entry : Icons) {
         if (entry.id == id)
-            return QIcon::fromTheme(QString::fromLatin1(entry.name));
+            return ThemeIcon(entry.name);
     }
     return {};
 }
@@ -134,6 +135,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     toolStrip_ = new ToolStripWidget(actions_, this);
     addToolBar(Qt::TopToolBarArea, toolStrip_);
+    addToolBarBreak(Qt::TopToolBarArea);
+    addToolBar(Qt::TopToolBarArea, toolStrip_->displayBar());
     connect(toolStrip_, &ToolStripWidget::commandRequested, this,
             [this](int id) { runCommand(id); });
     connect(toolStrip_, &ToolStripWidget::zoomRequested, imageView_, &ImageView::setZoomPercent);

@@ -1,6 +1,7 @@
 #include "shell/panel_container_widget.h"
 
 #include "shell/settings.h"
+#include "shell/theme_icons.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -37,8 +38,9 @@ private:
     QPoint grabOffset_;
 };
 
-QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback, const QWidget* widget) {
-    return QIcon::fromTheme(QString::fromLatin1(name), widget->style()->standardIcon(fallback));
+QIcon CaptionIcon(const char* name, QStyle::StandardPixmap fallback, const QWidget* widget) {
+    const QIcon themed = ::ThemeIcon(name);
+    return themed.isNull() ? widget->style()->standardIcon(fallback) : themed;
 }
 } // namespace
 
@@ -58,7 +60,8 @@ PanelContainerWidget::PanelContainerWidget(QWidget* parent) : QWidget(parent) {
         panel.menuButton->setFocusPolicy(Qt::NoFocus);
         panel.closeButton = new QToolButton(this);
         panel.closeButton->setAutoRaise(true);
-        panel.closeButton->setIcon(ThemeIcon("window-close", QStyle::SP_TitleBarCloseButton, this));
+        panel.closeButton->setIcon(
+            CaptionIcon("window-close", QStyle::SP_TitleBarCloseButton, this));
         panel.closeButton->setToolTip(QStringLiteral("Close"));
         panel.closeButton->setAccessibleName(QStringLiteral("Close"));
         panel.closeButton->setFocusPolicy(Qt::NoFocus);

@@ -6,6 +6,7 @@
 #include "measure/object_operations.h"
 #include "measure/tool_names.h"
 #include "shell/settings.h"
+#include "shell/theme_icons.h"
 #include "utilkit/utilkit.h"
 
 #include <QAction>
@@ -27,102 +28,6 @@ constexpr int MagicContourTool = 3211;
 
 QColor FromColorRef(ColorRef color) {
     return QColor(int(color & 0xFF), int(color >> 8 & 0xFF), int(color >> 16 & 0xFF));
-}
-
-// A small drawing of what a tool makes, in the text colour, for tools the
-// icon theme has no picture for.
-QIcon ToolGlyph(int id, const QColor& ink) {
-    const int size = 64;
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(ink, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pen);
-    const QRectF box(12, 12, 40, 40);
-    switch (id) {
-    case 3000: // unit line with end ticks
-        painter.drawLine(QPointF(10, 44), QPointF(54, 20));
-        painter.drawLine(QPointF(6, 36), QPointF(14, 52));
-        painter.drawLine(QPointF(50, 12), QPointF(58, 28));
-        break;
-    case 3001:
-        painter.drawLine(QPointF(10, 50), QPointF(54, 14));
-        break;
-    case 3002:
-        painter.drawLine(QPointF(10, 50), QPointF(54, 14));
-        painter.drawEllipse(QPointF(32, 32), 5, 5);
-        break;
-    case 3003:
-        painter.drawPolyline(QPolygonF({{54, 14}, {12, 50}, {56, 50}}));
-        break;
-    case 3004:
-        painter.drawLine(QPointF(8, 50), QPointF(56, 50));
-        painter.drawLine(QPointF(32, 50), QPointF(32, 10));
-        break;
-    case 3005:
-        painter.drawPolyline(QPolygonF({{8, 50}, {22, 18}, {40, 40}, {56, 12}}));
-        break;
-    case 3006:
-        painter.drawPolygon(QPolygonF({{10, 48}, {18, 12}, {52, 18}, {46, 54}}));
-        break;
-    case 3007:
-        painter.drawArc(box, 30 * 16, 240 * 16);
-        painter.drawPoint(QPointF(32, 32));
-        break;
-    case 3008:
-        painter.drawEllipse(box);
-        break;
-    case 3009:
-        painter.drawRect(QRectF(10, 16, 44, 32));
-        break;
-    case 3010:
-        painter.drawLine(QPointF(20, 20), QPointF(44, 44));
-        painter.drawLine(QPointF(44, 20), QPointF(20, 44));
-        break;
-    case 3011:
-        painter.drawLine(QPointF(32, 14), QPointF(32, 50));
-        painter.drawLine(QPointF(14, 32), QPointF(50, 32));
-        break;
-    case 3012:
-        for (int x = 12; x <= 52; x += 8)
-            painter.drawLine(QPointF(x, 14), QPointF(x, 50));
-        break;
-    case 3013:
-        painter.drawEllipse(QRectF(6, 18, 52, 28));
-        break;
-    case 3014:
-        painter.drawArc(box, 0, 180 * 16);
-        break;
-    case 3209: // straighten: a tilted line over a level one
-        painter.drawLine(QPointF(8, 40), QPointF(56, 24));
-        pen.setStyle(Qt::DotLine);
-        painter.setPen(pen);
-        painter.drawLine(QPointF(8, 50), QPointF(56, 50));
-        break;
-    case MagicContourTool: {
-        QPainterPath path;
-        path.moveTo(12, 52);
-        path.lineTo(40, 24);
-        painter.drawPath(path);
-        painter.drawLine(QPointF(44, 8), QPointF(44, 16));
-        painter.drawLine(QPointF(52, 20), QPointF(60, 20));
-        painter.drawLine(QPointF(50, 12), QPointF(56, 6));
-        break;
-    }
-    case 3214:
-        painter.drawPolyline(QPolygonF({{18, 6}, {18, 46}, {58, 46}}));
-        painter.drawPolyline(QPolygonF({{6, 18}, {46, 18}, {46, 58}}));
-        break;
-    case LockModeButton:
-        painter.drawRoundedRect(QRectF(14, 30, 36, 26), 4, 4);
-        painter.drawArc(QRectF(20, 10, 24, 32), 0, 180 * 16);
-        break;
-    default:
-        painter.drawRect(box);
-        break;
-    }
-    return QIcon(pixmap);
 }
 
 QIcon ColorSwatch(const QColor& color) {
@@ -175,47 +80,70 @@ ToolStripWidget::ToolStripWidget(const QHash<int, QAction*>& commandActions, QWi
     setObjectName(QStringLiteral("toolStrip"));
     setMovable(false);
     setIconSize(QSize(22, 22));
-    for (const int id : {1204, 1241, 1258, -1, 1229, 1227, 1228, 1245, -1}) {
-        if (id < 0)
+    // The file and edit buttons share the menus' actions; without a theme
+    // picture they show a short word.
+    struct FileButton {
+        int id;
+        const char* word;
+        const char* tip;
+    };
+    static constexpr FileButton FileButtons[] = {
+        {1204, "Open", "Open Image (Ctrl+O)"},
+        {1241, "Save", "Save Image (Ctrl+S)"},
+        {1258, "Print", "Print (Ctrl+P)"},
+        {0, nullptr, nullptr},
+        {1229, "Cut", "Cut (Ctrl+X)"},
+        {1227, "Copy", "Copy (Ctrl+C)"},
+        {1228, "Paste", "Paste (Ctrl+V)"},
+        {1245, "Undo", "Undo (Ctrl+Z)"},
+        {0, nullptr, nullptr},
+    };
+    for (const FileButton& button : FileButtons) {
+        QAction* action = commandActions.value(button.id);
+        if (!button.id) {
             addSeparator();
-        else if (QAction* action = commandActions.value(id))
+        } else if (action) {
+            action->setIconText(QString::fromLatin1(button.word));
+            action->setToolTip(QString::fromLatin1(button.tip));
             addAction(action);
+        }
     }
 
     const QColor ink = palette().color(QPalette::WindowText);
+    // The theme's picture where the desktop has one, else our drawing.
+    auto icon = [&](int id, const char* themeName) {
+        const QIcon themed = themeName ? ThemeIcon(themeName) : QIcon();
+        return themed.isNull() ? GlyphIcon(id, ink) : themed;
+    };
     tools_ = new QActionGroup(this);
     tools_->setExclusive(true);
-    auto addTool = [&](int id, const QIcon& icon) {
-        QAction* action = addToolButton(id, icon, ToolStripTooltip(id), true);
+    auto addTool = [&](QToolBar* bar, int id, const char* themeName) {
+        QAction* action = addToolButton(bar, id, icon(id, themeName), true);
         tools_->addAction(action);
     };
-    addTool(3208, QIcon::fromTheme(QStringLiteral("edit-select"),
-                                   style()->standardIcon(QStyle::SP_ArrowUp)));
+    addTool(this, 3208, nullptr);
     for (int id = 3000; id <= 3014; ++id)
-        addTool(id, ToolGlyph(id, ink));
-    addTool(MagicContourTool, ToolGlyph(MagicContourTool, ink));
-    addTool(3209, ToolGlyph(3209, ink));
-    addTool(3214, QIcon::fromTheme(QStringLiteral("transform-crop"), ToolGlyph(3214, ink)));
-    QAction* lock = addToolButton(LockModeButton, ToolGlyph(LockModeButton, ink),
-                                  ToolStripTooltip(LockModeButton), true);
-    lock->setIcon(QIcon::fromTheme(QStringLiteral("object-locked"), lock->icon()));
-    addSeparator();
-    addTool(ZoomInTool, QIcon::fromTheme(QStringLiteral("zoom-in")));
-    addTool(ZoomOutTool, QIcon::fromTheme(QStringLiteral("zoom-out")));
-    addTool(PanTool, QIcon::fromTheme(QStringLiteral("transform-move"),
-                                      QIcon::fromTheme(QStringLiteral("hand"))));
-    addToolButton(ZoomToFitButton, QIcon::fromTheme(QStringLiteral("zoom-fit-best")),
-                  ToolStripTooltip(ZoomToFitButton), false);
-    addSeparator();
-    addToolButton(3200, QIcon::fromTheme(QStringLiteral("object-rotate-left")),
-                  ToolStripTooltip(3200), false);
-    addToolButton(3201, QIcon::fromTheme(QStringLiteral("object-rotate-right")),
-                  ToolStripTooltip(3201), false);
-    addToolButton(3202, QIcon::fromTheme(QStringLiteral("object-flip-horizontal")),
-                  ToolStripTooltip(3202), false);
-    addToolButton(3203, QIcon::fromTheme(QStringLiteral("object-flip-vertical")),
-                  ToolStripTooltip(3203), false);
-    addSeparator();
+        addTool(this, id, nullptr);
+    addTool(this, MagicContourTool, nullptr);
+    addTool(this, 3209, nullptr);
+    addTool(this, 3214, "transform-crop");
+    addToolButton(this, LockModeButton, icon(LockModeButton, nullptr), true);
+
+    // The second row: view tools, rotation and flips, colour and the fields.
+    displayBar_ = new QToolBar(QStringLiteral("Display"), parent);
+    displayBar_->setObjectName(QStringLiteral("displayStrip"));
+    displayBar_->setMovable(false);
+    displayBar_->setIconSize(iconSize());
+    addTool(displayBar_, ZoomInTool, "zoom-in");
+    addTool(displayBar_, ZoomOutTool, "zoom-out");
+    addTool(displayBar_, PanTool, "transform-move");
+    addToolButton(displayBar_, ZoomToFitButton, icon(ZoomToFitButton, "zoom-fit-best"), false);
+    displayBar_->addSeparator();
+    addToolButton(displayBar_, 3200, icon(3200, "object-rotate-left"), false);
+    addToolButton(displayBar_, 3201, icon(3201, "object-rotate-right"), false);
+    addToolButton(displayBar_, 3202, icon(3202, "object-flip-horizontal"), false);
+    addToolButton(displayBar_, 3203, icon(3203, "object-flip-vertical"), false);
+    displayBar_->addSeparator();
 
     color_ = new QComboBox;
     color_->setToolTip(QStringLiteral("Color"));
@@ -227,7 +155,7 @@ ToolStripWidget::ToolStripWidget(const QHash<int, QAction*>& commandActions, QWi
         color_->setItemData(index, color.name(), Qt::AccessibleTextRole);
     }
     color_->setIconSize(QSize(32, 16));
-    addWidget(color_);
+    displayBar_->addWidget(color_);
 
     auto addField = [&](const QString& label, QSpinBox* field, int low, int high,
                         const QString& tip) {
@@ -237,8 +165,8 @@ ToolStripWidget::ToolStripWidget(const QHash<int, QAction*>& commandActions, QWi
         field->setToolTip(tip);
         field->setAccessibleName(tip);
         field->setKeyboardTracking(false);
-        addWidget(caption);
-        addWidget(field);
+        displayBar_->addWidget(caption);
+        displayBar_->addWidget(field);
     };
     zoom_ = new QSpinBox;
     zoom_->setSuffix(QStringLiteral(" %"));
@@ -262,9 +190,9 @@ ToolStripWidget::ToolStripWidget(const QHash<int, QAction*>& commandActions, QWi
     refresh(false);
 }
 
-QAction* ToolStripWidget::addToolButton(int id, const QIcon& icon, const QString& tip,
-                                        bool checkable) {
-    QAction* action = addAction(icon, tip);
+QAction* ToolStripWidget::addToolButton(QToolBar* bar, int id, const QIcon& icon, bool checkable) {
+    const QString tip = ToolStripTooltip(id);
+    QAction* action = bar->addAction(icon, tip);
     action->setData(id);
     action->setToolTip(tip);
     action->setCheckable(checkable);

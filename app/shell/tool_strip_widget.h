@@ -23,6 +23,9 @@ public:
     // contrast, colour, lock mode. `repeatAvailable`: a last command exists.
     void refresh(bool repeatAvailable);
 
+    // The second row (display tools, rotation, colour and fields); the main
+    // window puts it under the first.
+    QToolBar* displayBar() const { return displayBar_; }
     QAction* toolAction(int id) const { return toolActions_.value(id); }
     QSpinBox* zoomField() const { return zoom_; }
     QSpinBox* brightnessField() const { return brightness_; }
@@ -38,7 +41,7 @@ signals:
     void displayAdjusted();
 
 private:
-    QAction* addToolButton(int id, const QIcon& icon, const QString& tip, bool checkable);
+    QAction* addToolButton(QToolBar* bar, int id, const QIcon& icon, bool checkable);
     void zoomEdited(int percent);
     void brightnessEdited(int value);
     void contrastEdited(int value);
@@ -46,6 +49,7 @@ private:
 
     QHash<int, QAction*> toolActions_;
     QActionGroup* tools_ = nullptr;
+    QToolBar* displayBar_ = nullptr;
     QComboBox* color_ = nullptr;
     QSpinBox* zoom_ = nullptr;
     QSpinBox* brightness_ = nullptr;
