@@ -111,12 +111,9 @@ int RunScriptCommand(const QStringList& arguments) {
 
     bool allDone = true;
     const auto runOnce = [&]() {
+        // A command list without an image does nothing, and that is no failure.
         const ScriptRunResult result = RunScript(*script, hooks, true);
-        if (result.outcome == ScriptRunOutcome::CommandList) {
-            err << "orvalis-cli: command-list scripts are not supported by this build yet\n";
-            return false;
-        }
-        return result.outcome == ScriptRunOutcome::Finished;
+        return result.outcome != ScriptRunOutcome::Failed;
     };
 
     if (parsed->images.isEmpty()) {

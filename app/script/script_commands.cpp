@@ -8,12 +8,14 @@
 #include "document/document.h"
 #include "imaging/filter_commands.h"
 #include "imaging/image_commands.h"
+#include "imaging/rotate_flip.h"
 #include "script/script_errors.h"
 #include "script/script_interpreter.h"
 #include "shell/settings.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -116,6 +118,35 @@ bool ScriptInterpreter::ExecuteCommand() {
             continue;
         if (!BinaryLayerMissing() && !flags.skipping)
             command.run();
+        return true;
+    }
+
+    const bool rotate = Match("ROTATE(");
+    if (rotate || Match("FLIP(")) {
+        if (ImageMissing())
+            return true;
+        SkipBlanks();
+        std::optional<TransformKind> kind;
+        if (rotate && Match("LEFT"))
+            kind = TransformKind::RotateLeft;
+        else if (rotate && Match("RIGHT"))
+            kind = TransformKind::RotateRight;
+        else if (!rotate && Match("VERTICAL"))
+            kind = TransformKind::FlipVertical;
+        else if (!rotate && Match("HORIZONTAL"))
+            kind = TransformKind::FlipHorizontal;
+        if (!kind) {
+            Fail(rotate ? script_error::ExpectedLeftOrRight
+                        : script_error::ExpectedVerticalOrHorizontal);
+            return true;
+        }
+        SkipBlanks();
+        if (!Match(")")) {
+            Fail(script_error::ExpectedCloseParenthesis);
+            return true;
+        }
+        if (!flags.skipping)
+            RotateFlip(*kind, TransformCaller::Script);
         return true;
     }
 

@@ -6,6 +6,7 @@
 #include "imaging/display_image.h"
 #include "imaging/image_commit.h"
 #include "measure/object_operations.h"
+#include "script/command_list.h"
 #include "script/script_errors.h"
 #include "script/script_interpreter.h"
 #include "shell/settings.h"
@@ -52,6 +53,20 @@ private:
     AnalysisSettings saved_;
 };
 
+// What every run ends with, after an error too: the image's size and display
+// copy, `modified`, the statistics.
+void FinishRun() {
+    Document& document = TheDocument();
+    if (document.hasImage()) {
+        document.width = document.image.width();
+        document.height = document.image.height();
+        RefreshDisplayImage();
+        document.modified = true;
+        NotifyDocumentObservers(&DocumentObserver::documentChanged);
+    }
+    NotifyDocumentObservers(&DocumentObserver::statisticsInvalidated, true);
+}
+
 } // namespace
 
 bool IsBlockScript(const QString& text) {
@@ -77,19 +92,20 @@ int ScriptEditorCaret(const QString& text, int errorPosition) {
     return caret;
 }
 
-ScriptRunResult RunScript(const QString& text, const ScriptRunHooks& hooks, bool reportEmpty) {
+ScriptRunResult RunScript(const QString& text, const ScriptRunHooks& hooks, bool fromEditor) {
     ScriptRunResult result;
     if (std::all_of(text.begin(), text.end(), IsLeadingBlank)) {
         result.outcome = ScriptRunOutcome::Empty;
-        if (reportEmpty) {
+        if (fromEditor) {
             result.message = QString::fromLatin1(ScriptEmptyText);
             if (hooks.message)
                 hooks.message(result.message);
         }
         return result;
     }
-    if (!IsBlockScript(text)) {
-        result.outcome = ScriptRunOutcome::CommandList;
+    const bool commandList = !IsBlockScript(text);
+    if (commandList && !TheDocument().hasImage()) {
+        result.outcome = ScriptRunOutcome::NoImage;
         return result;
     }
 
@@ -102,6 +118,18 @@ ScriptRunResult RunScript(const QString& text, const ScriptRunHooks& hooks, bool
 
     WaitCursor waitCursor;
     settings.scriptRunning = true;
+    if (commandList) {
+        const auto report = [&](const QString& message) {
+            result.message = message;
+            if (fromEditor && hooks.message)
+                hooks.message(message);
+        };
+        if (!RunCommandListLines(text, report))
+            result.outcome = ScriptRunOutcome::Failed;
+        settings.scriptRunning = nested;
+        FinishRun();
+        return result;
+    }
     ScriptInterpreter interpreter(text, hooks.output, hooks.escapePressed);
     interpreter.Run();
     settings.scriptRunning = nested;
@@ -118,14 +146,6 @@ ScriptRunResult RunScript(const QString& text, const ScriptRunHooks& hooks, bool
             hooks.message(result.message);
     }
     DeleteMarkedObjects();
-
-    if (document.hasImage()) {
-        document.width = document.image.width();
-        document.height = document.image.height();
-        RefreshDisplayImage();
-        document.modified = true;
-        NotifyDocumentObservers(&DocumentObserver::documentChanged);
-    }
-    NotifyDocumentObservers(&DocumentObserver::statisticsInvalidated, true);
+    FinishRun();
     return result;
 }

@@ -19,10 +19,10 @@ struct ScriptRunHooks {
 };
 
 enum class ScriptRunOutcome {
-    Finished,    // ran to its end, HALT or Escape included
-    Failed,      // stopped at an error
-    Empty,       // nothing but blanks
-    CommandList, // not a block: the caller runs it as a command list
+    Finished, // ran to its end, HALT or Escape included
+    Failed,   // stopped at an error
+    Empty,    // nothing but blanks
+    NoImage,  // a command list without an open image: nothing ran
 };
 
 struct ScriptRunResult {
@@ -44,7 +44,10 @@ int ScriptErrorLine(const QString& text, int position);
 // blanks, ";" and "}" to the end of the offending text.
 int ScriptEditorCaret(const QString& text, int errorPosition);
 
-// Runs a block script on the open document (or none). reportEmpty: an empty
-// text is reported through hooks.message. While a run is in progress
-// TheSettings().scriptRunning is set.
-ScriptRunResult RunScript(const QString& text, const ScriptRunHooks& hooks, bool reportEmpty);
+// Runs a script on the open document (or none): a block script, or a command
+// list when the text does not start with "{". fromEditor (the script
+// editor's Test button, and batch runs): an empty text and the errors of a
+// command list are reported through hooks.message; otherwise they pass
+// silently. Errors of a block script are always reported. While a run is in
+// progress TheSettings().scriptRunning is set.
+ScriptRunResult RunScript(const QString& text, const ScriptRunHooks& hooks, bool fromEditor);

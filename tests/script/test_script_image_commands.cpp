@@ -7,6 +7,7 @@
 #include "imaging/display_image.h"
 #include "imaging/filter_commands.h"
 #include "imaging/image_commands.h"
+#include "imaging/rotate_flip.h"
 #include "script/script_errors.h"
 #include "script_test_support.h"
 
@@ -35,6 +36,8 @@ protected:
 
     void Restore(const std::vector<uint8_t>& layer = {}) {
         document().image = original.copy();
+        document().width = original.width();
+        document().height = original.height();
         document().binaryLayer.pixels = layer;
         RefreshDisplayImage();
     }
@@ -66,6 +69,12 @@ protected:
 
 TEST_F(ScriptImageCommandTest, CommandsRunTheirOperations) {
     Compare("{ INVERT() }", [] { InvertChannels(7); });
+    Compare("{ ROTATE(left) }",
+            [] { RotateFlip(TransformKind::RotateLeft, TransformCaller::Script); });
+    Compare("{ ROTATE( RIGHT ) FLIP(Vertical) }", [] {
+        RotateFlip(TransformKind::RotateRight, TransformCaller::Script);
+        RotateFlip(TransformKind::FlipVertical, TransformCaller::Script);
+    });
     Compare("{ GRAYSCALE() }", [] { ConvertToGrayscale(); });
     Compare("{ CONTRASTAUTOFIX() }", [] { ContrastAutoFix(); });
     Compare("{ MEDIANFILTER(4) }", [] { ApplyNeighbourhoodFilter(FilterKind::Median, 5); });
@@ -118,6 +127,9 @@ TEST_F(ScriptImageCommandTest, ArgumentErrors) {
         {"{ MEDIANFILTER(5 }", script_error::MissingParenthesis},
         {"{ MEDIANFILTER('a') }", script_error::ExpectedNumber},
         {"{ MORPHOPEN() }", script_error::NoBinaryLayer},
+        {"{ ROTATE(up) }", script_error::ExpectedLeftOrRight},
+        {"{ ROTATE(LEFT }", script_error::ExpectedCloseParenthesis},
+        {"{ FLIP(LEFT) }", script_error::ExpectedVerticalOrHorizontal},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);

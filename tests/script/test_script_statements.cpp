@@ -55,7 +55,8 @@ TEST_F(ScriptStatementTest, VariablesLiveAcrossRuns) {
 TEST_F(ScriptStatementTest, EmptyScriptsAndCommandLists) {
     EXPECT_EQ(Run(QStringLiteral(" \r\n ")).outcome, ScriptRunOutcome::Empty);
     EXPECT_EQ(messages, QStringList{QStringLiteral("Script is empty.")});
-    EXPECT_EQ(Run(QStringLiteral("1240\n1239")).outcome, ScriptRunOutcome::CommandList);
+    // A command list needs an image; without one it does nothing, silently.
+    EXPECT_EQ(Run(QStringLiteral("Invert\nRotate")).outcome, ScriptRunOutcome::NoImage);
     EXPECT_TRUE(messages.isEmpty());
 }
 
