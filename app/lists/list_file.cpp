@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -204,6 +205,14 @@ bool ReadListStream(UKStorage* storage, bool takeHeader) {
     CloseStream(&stream);
     ReadListRecords(bytes, TheMeasurementsList(), takeHeader);
     return true;
+}
+
+bool RestoreListFromRecovery(UKStorage* storage) {
+    const bool read = ReadListStream(storage, true);
+    TheMeasurementsList().rebuildRows();
+    TheStatistics().markAllOutOfDate();
+    RecomputeStatistics();
+    return read;
 }
 
 bool SaveListFile(const QString& path) {

@@ -70,6 +70,11 @@ bool WriteListStream(UKStorage* storage, bool silent);
 // when there is no stream.
 bool ReadListStream(UKStorage* storage, bool takeHeader);
 
+// Start-up from a recovery file: reads the stream with its header, then
+// writes a row for every entry and recomputes the statistics. False when the
+// file holds no list.
+bool RestoreListFromRecovery(UKStorage* storage);
+
 // Saves the process list at path (an existing compound file keeps its other
 // streams) and clears the modified flag. The list keeps its name.
 bool SaveListFile(const QString& path);

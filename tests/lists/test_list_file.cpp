@@ -408,12 +408,13 @@ TEST_F(ListFileTest, TheRecoveryFileRestoresNameAndModifiedFlag) {
     bool isStorage = false;
     storage = OpenStorage(file.toStdU16String().c_str(), &isStorage);
     ASSERT_NE(storage, nullptr);
-    EXPECT_TRUE(ReadListStream(storage, true));
+    EXPECT_TRUE(RestoreListFromRecovery(storage));
     CloseStorage(&storage);
     EXPECT_EQ(list().fileName, QStringLiteral("/home/user/cells.orl"));
     EXPECT_TRUE(list().modified);
-    ASSERT_EQ(list().entryCount(), 1);
-    EXPECT_EQ(list().entries().front().label, QStringLiteral("C"));
+    ASSERT_EQ(list().rowCount(), 1);
+    EXPECT_EQ(list().entryAt(0)->label, QStringLiteral("C"));
+    EXPECT_EQ(TheStatistics().block(tool::Circle).entryCount, 1);
 
     // A recovery file without a list is no error.
     const QString bare = GsfFile("bare.tmp", {{"OrvalisData", "x"}});
