@@ -30,9 +30,9 @@ int main(int argc, char** argv) {
     const QString documentsFolder = PrepareDocumentsFolder();
     ResetProcessSettings();
     const bool shiftHeld = QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
-    if (!(shiftHeld && TheProgramPrompts().askYesNo(QString::fromLatin1(ResetOptionsQuestion))))
-        LoadOptions();
-    const bool firstRun = TheSettings().firstRun;
+    const bool firstRun = ReadOptionsAtStart(shiftHeld, [] {
+        return TheProgramPrompts().askYesNo(QString::fromLatin1(ResetOptionsQuestion));
+    });
 
     ShowSplash(ScreenScalePercent(nullptr));
     KeypadDecimalFilter keypadDecimal;

@@ -1,5 +1,7 @@
 #include "shell/startup.h"
 
+#include "shell/options_file.h"
+#include "shell/settings.h"
 #include "utilkit/utilkit.h"
 
 #include <QDir>
@@ -55,4 +57,13 @@ bool CreateTemporaryFolder() {
 
 void EmptyTemporaryFolder() {
     EmptyTempSubFolder(TemporarySubfolder);
+}
+
+bool ReadOptionsAtStart(bool shiftHeld, const std::function<bool()>& confirmReset) {
+    const bool reset = shiftHeld && confirmReset && confirmReset();
+    if (reset)
+        TheSettings().firstRun = true;
+    else
+        LoadOptions();
+    return TheSettings().firstRun;
 }

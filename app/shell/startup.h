@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The user's documents folder (XDG), created when missing.
 QString PrepareDocumentsFolder();
 
@@ -24,3 +26,8 @@ void EmptyTemporaryFolder();
 
 // The question asked when Shift is held at start.
 inline constexpr char ResetOptionsQuestion[] = "Reset all options to default values ?";
+
+// Reads the options file unless Shift is held and the user agrees to reset
+// the options (asked through `confirmReset`); the defaults are then kept and
+// written back at exit. Returns whether this run counts as a first run.
+bool ReadOptionsAtStart(bool shiftHeld, const std::function<bool()>& confirmReset);

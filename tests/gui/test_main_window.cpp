@@ -263,6 +263,36 @@ TEST_F(MainWindowTest, EnablesCommandsFromTheDocumentState) {
     EXPECT_FALSE(window_->commandAction(command::SaveImage)->isEnabled());
 }
 
+// Closing asks about unsaved changes; Cancel keeps the window, and once the
+// session is ending nothing is asked.
+TEST_F(MainWindowTest, ClosingAsksAboutUnsavedChangesAndKeepsThePlacement) {
+    openSample("ihc-micrograph.jpg");
+    TheDocument().modified = true;
+    DiscardAnswer answer = DiscardAnswer::Cancel;
+    TheProgramPrompts().askSaveChanges = [&] {
+        ++saveQuestions_;
+        return answer;
+    };
+    EXPECT_FALSE(window_->close());
+    EXPECT_EQ(saveQuestions_, 1);
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_TRUE(TheSettings().windowGeometry.isEmpty());
+
+    window_->setSessionEnding(true);
+    EXPECT_TRUE(window_->closeCheck());
+    EXPECT_EQ(saveQuestions_, 1);
+    window_->setSessionEnding(false);
+
+    answer = DiscardAnswer::No;
+    EXPECT_TRUE(window_->close());
+    EXPECT_EQ(saveQuestions_, 2);
+    // The placement is kept for the next start and restores the size.
+    ASSERT_FALSE(TheSettings().windowGeometry.isEmpty());
+    MainWindow next;
+    ASSERT_TRUE(next.restoreGeometry(TheSettings().windowGeometry));
+    EXPECT_EQ(next.size(), window_->size());
+}
+
 TEST_F(MainWindowTest, ImagePropertiesShowSizeAndOriginInPixelsAndUnits) {
     openSample("cell-scale-bar.png"); // 550 x 660
     Document& document = TheDocument();

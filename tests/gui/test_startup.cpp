@@ -3,6 +3,7 @@
 #include "shell/command_line.h"
 #include "shell/keypad_decimal.h"
 #include "shell/main_window.h"
+#include "shell/options_file.h"
 #include "shell/panel_container_widget.h"
 #include "shell/recovery_file.h"
 #include "shell/splash_window.h"
@@ -187,6 +188,36 @@ TEST_F(StartupTest, TheKeypadDecimalKeyTypesTheLocaleSeparator) {
     QTest::keyClick(edit, Qt::Key_Comma, Qt::NoModifier);
     EXPECT_EQ(edit->text(), QStringLiteral(".,"));
     qApp->removeEventFilter(&filter);
+}
+
+// Holding Shift at start and answering Yes keeps every option at its default
+// (a first run); answering No, or not holding Shift, reads the file.
+TEST_F(StartupTest, ShiftAtStartOffersToResetTheOptions) {
+    TheSettings().gridShown = true;
+    TheSettings().defaultZoomPercent = 640;
+    ASSERT_TRUE(SaveOptions());
+    struct Case {
+        const char* name;
+        bool shift;
+        bool answer;
+        bool read;
+    };
+    const Case cases[] = {{"no shift", false, true, true},
+                          {"shift, No", true, false, true},
+                          {"shift, Yes", true, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetProcessSettings();
+        int questions = 0;
+        const bool firstRun = ReadOptionsAtStart(c.shift, [&] {
+            ++questions;
+            return c.answer;
+        });
+        EXPECT_EQ(questions, c.shift ? 1 : 0);
+        EXPECT_EQ(firstRun, !c.read);
+        EXPECT_EQ(TheSettings().gridShown, c.read);
+        EXPECT_EQ(TheSettings().defaultZoomPercent, c.read ? 640 : 100);
+    }
 }
 
 TEST(Splash, StaysUpForMoreThanOneSecondAndTakesItsSizeFromTheScale) {
