@@ -12,6 +12,8 @@
 #include "document/document_file.h"
 #include "document/document_operations.h"
 #include "document/image_import.h"
+#include "lists/list_document_link.h"
+#include "lists/list_file.h"
 #include "script/script_run.h"
 
 #include <QDir>
@@ -87,11 +89,6 @@ int RunScriptCommand(const QStringList& arguments) {
         err << "orvalis-cli: cannot read the script \"" << parsed->script << "\"\n";
         return 1;
     }
-    if (!parsed->exportList.isEmpty()) {
-        err << "orvalis-cli: --export-list needs the measurements list, which this build does not "
-               "have yet\n";
-        return 2;
-    }
     if (!parsed->saveFolder.isEmpty() && !QDir().mkpath(parsed->saveFolder)) {
         err << "orvalis-cli: cannot create the folder \"" << parsed->saveFolder << "\"\n";
         return 1;
@@ -109,6 +106,11 @@ int RunScriptCommand(const QStringList& arguments) {
         err.flush();
     };
 
+    // The measurements list gathers the objects of every image, as the
+    // program's list does over a session.
+    ConnectListToDocument();
+    TheListFileHooks().showMessage = hooks.message;
+
     bool allDone = true;
     const auto runOnce = [&]() {
         // A command list without an image does nothing, and that is no failure.
@@ -118,7 +120,7 @@ int RunScriptCommand(const QStringList& arguments) {
 
     if (parsed->images.isEmpty()) {
         ResetDocument(false);
-        return runOnce() ? 0 : 1;
+        allDone = runOnce();
     }
     for (const QString& image : parsed->images) {
         ResetDocument(false);
@@ -140,5 +142,8 @@ int RunScriptCommand(const QStringList& arguments) {
                 allDone = false;
         }
     }
+    if (!parsed->exportList.isEmpty() && !SaveListFile(parsed->exportList))
+        allDone = false;
+    TheListFileHooks().showMessage = nullptr;
     return allDone ? 0 : 1;
 }

@@ -5,6 +5,8 @@
 #include "document/document.h"
 #include "document/document_operations.h"
 #include "document/image_import.h"
+#include "lists/list_entries.h"
+#include "lists/list_file.h"
 #include "shell/settings.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +106,21 @@ TEST_F(CliRun, RunsOncePerImageAndSavesEachDocument) {
         EXPECT_EQ(qBlue(b), 255 - qBlue(a));
     }
     EXPECT_TRUE(QFile::exists(QDir(saved).filePath(QStringLiteral("ihc-micrograph.orz"))));
+}
+
+TEST_F(CliRun, TheListGathersTheObjectsOfEveryImage) {
+    const QString script = WriteScript(
+        "{ BINARIZE(90) ANALYZEOBJECTS() n = 0; FOREACH OBJECT { n++ } ECHO(n:0, ' ') }");
+    const QString list = folder.filePath(QStringLiteral("all.orl"));
+    const RunOutput run = Cli({QStringLiteral("--export-list"), list, script,
+                               Sample("ihc-micrograph.jpg"), Sample("cell-scale-bar.png")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList counts = run.out.split(u' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(counts.size(), 2);
+    const int objects = counts[0].toInt() + counts[1].toInt();
+    EXPECT_GT(counts[0].toInt(), 10); // nuclei
+    ASSERT_TRUE(OpenListFile(list));
+    EXPECT_EQ(TheMeasurementsList().entryCount(), objects);
 }
 
 TEST_F(CliRun, FailuresAreReportedAndTheBatchGoesOn) {
