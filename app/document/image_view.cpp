@@ -6,6 +6,7 @@
 #include "measure/object_drawing.h"
 #include "shell/settings.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,7 +14,10 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -29,6 +33,10 @@ const QColor GridDark(32, 32, 32);
 // Objects are culled by their screen box grown by this much: handles, marks
 // and circles reach a few pixels beyond an object's points.
 constexpr int CullMargin = 8;
+// The largest scaled-down copy of the image kept for painting (32 MB).
+constexpr qint64 MaxScaledPixels = qint64{8} << 20;
+// Cells of the coverage grid that finds objects hidden under info boxes.
+constexpr int CoverageCell = 4;
 
 std::optional<PanKey> PanKeyOf(int key) {
     switch (key) {
@@ -49,6 +57,124 @@ std::optional<PanKey> PanKeyOf(int key) {
 
 } // namespace
 
+// Info boxes as pictures. Laying out a box's text costs far more than
+// copying its pixels, and at a small zoom thousands of boxes are on screen, so
+// each box is drawn once into a picture and copied from then on. A box's
+// look depends only on its text, colour and size (and the screen font), which
+// make the key; the pictures of boxes not seen lately are dropped when the
+// cache grows past its budget.
+class ImageView::InfoBoxCache {
+public:
+    struct Entry {
+        QImage picture;        // null until the box is first drawn
+        bool textFits = false; // the text stays inside the box: the box hides what is under it
+        quint64 lastUse = 0;
+    };
+
+    // Starts a frame drawn with these resources.
+    void beginFrame(const DrawResources& resources) {
+        ++frame_;
+        const QString fontKey = resources.infoFont.key();
+        if (fontKey != fontKey_ || resources.closeBoxSize != closeBoxSize_) {
+            entries_.clear();
+            bytes_ = 0;
+            fontKey_ = fontKey;
+            closeBoxSize_ = resources.closeBoxSize;
+        }
+    }
+
+    // The entry of an object's box (its size from its client rectangle),
+    // measuring whether its text fits on first use. Null for a box too large
+    // to keep as a picture.
+    Entry* entry(const MeasureObject& object, const QRect& box, const QFont& font) {
+        const QSize size(box.right() - box.left(), box.bottom() - box.top());
+        if (size.isEmpty() || size.width() > MaxSide || size.height() > MaxSide)
+            return nullptr;
+        const Key key{object.infoBoxText, object.color, size.width(), size.height()};
+        auto [found, inserted] = entries_.try_emplace(key);
+        Entry& entry = found->second;
+        if (inserted) {
+            QString text = object.infoBoxText;
+            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+            const QRect extent = QFontMetrics(font).boundingRect(
+                QRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+            entry.textFits = TextLeft + extent.right() < size.width() &&
+                             TextTop + extent.bottom() < size.height() &&
+                             TextLeft + extent.left() >= 0 && TextTop + extent.top() >= 0;
+        }
+        entry.lastUse = frame_;
+        return &entry;
+    }
+
+    // Draws the box from its picture, drawing the picture first when needed.
+    void draw(QPainter& painter, Entry& entry, const MeasureObject& object, const QRect& box,
+              const ViewMapping& mapping, const DrawResources& resources) {
+        if (entry.picture.isNull()) {
+            QImage picture(box.right() - box.left(), box.bottom() - box.top(),
+                           QImage::Format_RGB32);
+            {
+                QPainter boxPainter(&picture);
+                DrawInfoBox(boxPainter, object, DrawMode::Screen, QPointF(-box.topLeft()), mapping,
+                            resources);
+            }
+            bytes_ += picture.sizeInBytes();
+            entry.picture = std::move(picture);
+        }
+        painter.drawImage(box.topLeft(), entry.picture);
+    }
+
+    // Drops the pictures not used in this frame, oldest first, while the
+    // cache is over its budget.
+    void endFrame() {
+        if (bytes_ <= BudgetBytes)
+            return;
+        std::vector<std::pair<quint64, Entry*>> old;
+        for (auto& [key, entry] : entries_)
+            if (!entry.picture.isNull() && entry.lastUse != frame_)
+                old.emplace_back(entry.lastUse, &entry);
+        std::sort(old.begin(), old.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& [lastUse, entry] : old) {
+            if (bytes_ <= BudgetBytes * 3 / 4)
+                break;
+            bytes_ -= entry->picture.sizeInBytes();
+            entry->picture = QImage();
+        }
+    }
+
+    void clear() {
+        entries_.clear();
+        bytes_ = 0;
+    }
+
+private:
+    // Where DrawInfoBox puts the text inside the box.
+    static constexpr int TextLeft = 7;
+    static constexpr int TextTop = 3;
+    static constexpr int MaxSide = 4096;
+    static constexpr qsizetype BudgetBytes = qsizetype{64} << 20;
+
+    struct Key {
+        QString text;
+        ColorRef color;
+        int width;
+        int height;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& key) const {
+            return qHashMulti(0, key.text, key.color, key.width, key.height);
+        }
+    };
+
+    std::unordered_map<Key, Entry, KeyHash> entries_;
+    qsizetype bytes_ = 0;
+    quint64 frame_ = 0;
+    QString fontKey_;
+    int closeBoxSize_ = 0;
+};
+
 // The document's notifications, forwarded to the view.
 class ImageView::Observer : public DocumentObserver {
 public:
@@ -58,13 +184,12 @@ public:
     Observer& operator=(const Observer&) = delete;
 
     void viewInvalidated(const QRectF&) override { view_.viewport()->update(); }
-    void displayImagesInvalidated() override {
-        view_.invalidateImageCache();
-        view_.viewport()->update();
-    }
+    void displayImagesInvalidated() override { view_.viewport()->update(); }
     void documentChanged() override { view_.documentChanged(); }
     void documentReset() override {
         view_.wheelRemainder_ = 0;
+        view_.infoBoxes_->clear();
+        view_.scaledImage_ = QImage();
         view_.documentChanged();
     }
 
@@ -73,7 +198,8 @@ private:
 };
 
 ImageView::ImageView(QWidget* parent)
-    : QAbstractScrollArea(parent), observer_(std::make_unique<Observer>(*this)) {
+    : QAbstractScrollArea(parent), observer_(std::make_unique<Observer>(*this)),
+      infoBoxes_(std::make_unique<InfoBoxCache>()) {
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
     // Every pixel of the viewport is painted in paintView.
@@ -241,7 +367,6 @@ void ImageView::showAllInfoBoxes(bool on) {
 }
 
 void ImageView::documentChanged() {
-    invalidateImageCache();
     updateScrollBars();
     viewport()->update();
 }
@@ -386,25 +511,38 @@ void ImageView::paintView(QPainter& painter, const QRect& exposed) {
     drawObjects(painter, exposed);
 }
 
-void ImageView::invalidateImageCache() {
-    scaledImage_ = QImage();
-    scaledImageKey_ = 0;
-    scaledImageZoom_ = 0;
-}
-
 void ImageView::drawImage(QPainter& painter, const QRect& exposed) {
     const QImage& source = sourceImage();
     if (source.isNull())
         return;
     const double z = zoom();
     const QPoint scroll = scrollPosition();
-    // One mapping for the whole image, clipped to the exposed part: partial
-    // repaints then sample exactly the pixels a full one would.
-    const QRectF target(-scroll.x(), -scroll.y(), source.width() * z / 100,
-                        source.height() * z / 100);
+    const QSizeF zoomed(source.width() * z / 100, source.height() * z / 100);
     painter.save();
     painter.setClipRect(exposed);
-    painter.drawImage(target, source, QRectF(source.rect()));
+    // Below 100 % the image is scaled once into a copy of screen size (the
+    // same nearest-pixel sampling) and every frame copies pixels from it;
+    // above, the visible part of the source is small and scaled directly.
+    const QSize scaledSize(static_cast<int>(std::ceil(zoomed.width())),
+                           static_cast<int>(std::ceil(zoomed.height())));
+    if (z < 100 && qint64{scaledSize.width()} * scaledSize.height() <= MaxScaledPixels) {
+        if (scaledImage_.size() != scaledSize || scaledImageKey_ != source.cacheKey() ||
+            scaledImageZoom_ != z) {
+            scaledImage_ = QImage(scaledSize, QImage::Format_RGB32);
+            scaledImage_.fill(Qt::black);
+            QPainter scaler(&scaledImage_);
+            scaler.drawImage(QRectF(QPointF(0, 0), zoomed), source, QRectF(source.rect()));
+            scaledImageKey_ = source.cacheKey();
+            scaledImageZoom_ = z;
+        }
+        painter.drawImage(QPoint(-scroll.x(), -scroll.y()), scaledImage_);
+    } else {
+        scaledImage_ = QImage();
+        // One mapping for the whole image, clipped to the exposed part:
+        // partial repaints then sample exactly the pixels a full one would.
+        painter.drawImage(QRectF(QPointF(-scroll.x(), -scroll.y()), zoomed), source,
+                          QRectF(source.rect()));
+    }
     painter.restore();
 }
 
@@ -443,25 +581,72 @@ void ImageView::drawObjects(QPainter& painter, const QRect& exposed) {
     Document& document = TheDocument();
     const ViewMapping mapping{zoom(), document.view.scrollX, document.view.scrollY};
     const DrawResources resources = ScreenDrawResources();
-    const QRect area = exposed.adjusted(-CullMargin, -CullMargin, CullMargin, CullMargin);
+
+    // What each object shows of itself on screen. Objects are painted in list
+    // order, each shape followed by its info box; older objects end up on top.
+    struct Plan {
+        MeasureObject* object;
+        QRect shape; // grown by the cull margin
+        std::optional<QRect> box;
+        InfoBoxCache::Entry* picture = nullptr;
+        bool drawShape = false;
+        bool drawBox = false;
+    };
+    infoBoxes_->beginFrame(resources);
+    std::vector<Plan> plans;
+    plans.reserve(document.objects.size());
     for (MeasureObject& object : document.objects) {
         if (object.points.empty() || object.deleted)
             continue;
-        const std::optional<QRect> box =
-            object.infoBoxVisible ? InfoBoxClientRect(object, mapping) : std::nullopt;
-        // Both rectangles include their right and bottom edges, as QRect does.
-        const bool shapeShows = ObjectScreenBox(object, mapping).intersects(area);
-        const bool boxShows = box && box->intersects(exposed);
-        if (shapeShows || boxShows) {
-            const QRect drawn =
-                DrawObject(painter, object, DrawMode::Screen, QPointF(), mapping, resources);
-            if (object.infoBoxVisible && !drawn.isNull())
-                object.infoBoxRect = drawn;
-        } else if (box) {
-            // Not drawn, but the close box must be found where it is now.
-            object.infoBoxRect = *box;
-        }
+        Plan plan{&object,
+                  ObjectScreenBox(object, mapping)
+                      .adjusted(-CullMargin, -CullMargin, CullMargin, CullMargin),
+                  object.infoBoxVisible ? InfoBoxClientRect(object, mapping) : std::nullopt};
+        if (plan.box)
+            object.infoBoxRect = *plan.box; // where the close box is found now
+        plans.push_back(plan);
     }
+
+    // From the top of the stack down: an info box is opaque, so whatever lies
+    // wholly under boxes painted later is never seen and is skipped. With
+    // thousands of boxes at a small zoom most of them are.
+    CoverageGrid coverage(exposed, CoverageCell);
+    for (auto plan = plans.rbegin(); plan != plans.rend(); ++plan) {
+        if (plan->box) {
+            // Painted pixels: right and bottom are the box's exclusive edges.
+            const QRect painted(plan->box->topLeft(),
+                                QSize(plan->box->right() - plan->box->left(),
+                                      plan->box->bottom() - plan->box->top()));
+            if (painted.isEmpty() || !painted.intersects(exposed)) {
+                plan->drawBox = plan->box->intersects(exposed);
+            } else {
+                plan->picture = infoBoxes_->entry(*plan->object, *plan->box, resources.infoFont);
+                // A text reaching out of its box shows even when the box is hidden.
+                const bool hideable = plan->picture && plan->picture->textFits;
+                plan->drawBox = !hideable || !coverage.covered(painted);
+                coverage.cover(painted);
+            }
+        }
+        plan->drawShape = !coverage.covered(plan->shape);
+    }
+
+    for (const Plan& plan : plans) {
+        MeasureObject& object = *plan.object;
+        if (plan.drawShape) {
+            // The shape alone: its box, if shown, follows below.
+            const bool boxVisible = object.infoBoxVisible;
+            object.infoBoxVisible = false;
+            DrawObject(painter, object, DrawMode::Screen, QPointF(), mapping, resources);
+            object.infoBoxVisible = boxVisible;
+        }
+        if (!plan.drawBox)
+            continue;
+        if (plan.picture && plan.picture->textFits)
+            infoBoxes_->draw(painter, *plan.picture, object, *plan.box, mapping, resources);
+        else
+            DrawInfoBox(painter, object, DrawMode::Screen, QPointF(), mapping, resources);
+    }
+    infoBoxes_->endFrame();
     if (document.objectUnderConstruction)
         DrawObject(painter, *document.objectUnderConstruction, DrawMode::Screen, QPointF(), mapping,
                    resources, ObjectRole::UnderConstruction);

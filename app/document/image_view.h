@@ -81,6 +81,7 @@ protected:
 
 private:
     class Observer;
+    class InfoBoxCache;
 
     double zoom() const;
     // Runs the pending fit of a zoom of -1 so every zoom command starts from
@@ -88,17 +89,17 @@ private:
     void settleZoom();
     void applyZoom(double newZoom, QPoint newScroll);
     void updateScrollBars();
-    void invalidateImageCache();
     void drawImage(QPainter& painter, const QRect& exposed);
     void drawGrid(QPainter& painter, const QRect& exposed);
     void drawObjects(QPainter& painter, const QRect& exposed);
     const QImage& sourceImage() const;
 
     std::unique_ptr<Observer> observer_;
+    std::unique_ptr<InfoBoxCache> infoBoxes_;
     bool updatingScrollBars_ = false;
     int wheelRemainder_ = 0;
-    // The displayed image scaled down to the zoom below 100 %: rebuilt when
-    // the image or the zoom changes, so a frame copies screen pixels only.
+    // The displayed image scaled down to a zoom below 100 %: rebuilt when the
+    // image or the zoom changes, so a frame only copies screen pixels.
     QImage scaledImage_;
     qint64 scaledImageKey_ = 0;
     double scaledImageZoom_ = 0;

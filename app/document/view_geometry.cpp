@@ -183,3 +183,57 @@ bool InsideCloseBox(const QRect& infoBoxRect, QPoint point, int closeBoxSize) {
     return point.x() > right - closeBoxSize && point.x() < right && point.y() > top &&
            point.y() < top + closeBoxSize;
 }
+
+namespace {
+
+int FloorDivide(int64_t value, int divisor) {
+    const int64_t quotient = value / divisor;
+    return static_cast<int>(quotient * divisor > value ? quotient - 1 : quotient);
+}
+
+} // namespace
+
+CoverageGrid::CoverageGrid(const QRect& area, int cellSize)
+    : area_(area), cellSize_(std::max(1, cellSize)) {
+    columns_ = area_.isEmpty() ? 0 : (area_.width() + cellSize_ - 1) / cellSize_;
+    rows_ = area_.isEmpty() ? 0 : (area_.height() + cellSize_ - 1) / cellSize_;
+    cells_.assign(static_cast<size_t>(columns_) * rows_, 0);
+}
+
+void CoverageGrid::cover(const QRect& rectangle) {
+    if (rectangle.isEmpty() || columns_ == 0)
+        return;
+    // Cells wholly inside: the first cell starting at or after the left edge
+    // up to the last cell ending at or before the right edge. The area's last
+    // cells may be cut short by its edge; they count as whole cells there.
+    const int64_t left = int64_t{rectangle.left()} - area_.left();
+    const int64_t top = int64_t{rectangle.top()} - area_.top();
+    const int64_t right =
+        std::min<int64_t>(int64_t{rectangle.right()} - area_.left() + 1, area_.width());
+    const int64_t bottom =
+        std::min<int64_t>(int64_t{rectangle.bottom()} - area_.top() + 1, area_.height());
+    const int firstColumn = std::max(0, -FloorDivide(-left, cellSize_));
+    const int firstRow = std::max(0, -FloorDivide(-top, cellSize_));
+    const int lastColumn = std::min(
+        columns_ - 1, right == area_.width() ? columns_ - 1 : FloorDivide(right, cellSize_) - 1);
+    const int lastRow = std::min(
+        rows_ - 1, bottom == area_.height() ? rows_ - 1 : FloorDivide(bottom, cellSize_) - 1);
+    for (int row = firstRow; row <= lastRow; ++row)
+        for (int column = firstColumn; column <= lastColumn; ++column)
+            cells_[static_cast<size_t>(row) * columns_ + column] = 1;
+}
+
+bool CoverageGrid::covered(const QRect& rectangle) const {
+    const QRect visible = rectangle.intersected(area_);
+    if (visible.isEmpty())
+        return true;
+    const int firstColumn = (visible.left() - area_.left()) / cellSize_;
+    const int lastColumn = (visible.right() - area_.left()) / cellSize_;
+    const int firstRow = (visible.top() - area_.top()) / cellSize_;
+    const int lastRow = (visible.bottom() - area_.top()) / cellSize_;
+    for (int row = firstRow; row <= lastRow; ++row)
+        for (int column = firstColumn; column <= lastColumn; ++column)
+            if (!cells_[static_cast<size_t>(row) * columns_ + column])
+                return false;
+    return true;
+}

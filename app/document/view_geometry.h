@@ -106,3 +106,25 @@ std::optional<QRect> InfoBoxClientRect(const MeasureObject& object, const ViewMa
 // at the top-right corner of the info box (right() is the box's exclusive
 // right edge, as a Windows RECT).
 bool InsideCloseBox(const QRect& infoBoxRect, QPoint point, int closeBoxSize);
+
+// Which parts of an area are already covered by opaque rectangles, on a grid
+// of square cells: painting objects from the top of the stack down, anything
+// whose rectangle lies wholly under boxes painted later (info boxes are
+// opaque) need not be painted at all. Conservative: a cell counts as covered
+// only when one rectangle covers all of it, so nothing visible is skipped.
+class CoverageGrid {
+public:
+    CoverageGrid(const QRect& area, int cellSize);
+    // Marks the cells the rectangle covers completely.
+    void cover(const QRect& rectangle);
+    // Whether every pixel of the rectangle inside the area is covered (true
+    // for a rectangle wholly outside the area: nothing of it shows).
+    bool covered(const QRect& rectangle) const;
+
+private:
+    QRect area_;
+    int cellSize_;
+    int columns_;
+    int rows_;
+    std::vector<unsigned char> cells_;
+};

@@ -306,4 +306,48 @@ TEST(ViewInfoBox, CloseBoxIsTheSquareAtTheTopRight) {
         EXPECT_EQ(InsideCloseBox(box, c.point, 8), c.inside) << c.point.x() << "," << c.point.y();
 }
 
+// Painting skips whatever the grid calls covered, so it must never call a
+// pixel covered that no rectangle covers; and rectangles on cell boundaries
+// must be recognised, or nothing would ever be skipped.
+TEST(ViewCoverage, NeverHidesAnUncoveredPixel) {
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> position(-40, 260), extent(0, 90), cellOf(1, 9);
+    for (int round = 0; round < 200; ++round) {
+        const QRect area(position(random) / 4, position(random) / 4, 120 + extent(random),
+                         80 + extent(random));
+        CoverageGrid grid(area, cellOf(random));
+        std::vector<QRect> covers;
+        for (int i = 0; i < 12; ++i) {
+            const QRect cover(position(random), position(random), extent(random), extent(random));
+            covers.push_back(cover);
+            grid.cover(cover);
+        }
+        for (int query = 0; query < 60; ++query) {
+            const QRect probe(position(random), position(random), 1 + extent(random) / 3,
+                              1 + extent(random) / 3);
+            if (!grid.covered(probe))
+                continue;
+            const QRect visible = probe.intersected(area);
+            for (int y = visible.top(); y <= visible.bottom(); ++y)
+                for (int x = visible.left(); x <= visible.right(); ++x) {
+                    bool underACover = false;
+                    for (const QRect& cover : covers)
+                        underACover = underACover || cover.contains(x, y);
+                    ASSERT_TRUE(underACover) << "round " << round << " pixel " << x << "," << y;
+                }
+        }
+    }
+
+    CoverageGrid grid(QRect(0, 0, 100, 50), 4);
+    EXPECT_FALSE(grid.covered(QRect(8, 8, 10, 10)));
+    grid.cover(QRect(8, 8, 16, 12));
+    EXPECT_TRUE(grid.covered(QRect(8, 8, 16, 12)));
+    EXPECT_TRUE(grid.covered(QRect(10, 9, 3, 3)));
+    EXPECT_FALSE(grid.covered(QRect(8, 8, 17, 12)));
+    EXPECT_TRUE(grid.covered(QRect(200, 200, 5, 5))) << "outside the area nothing shows";
+    // A rectangle reaching past the area's edge covers the cut-off last cells.
+    grid.cover(QRect(90, 40, 30, 30));
+    EXPECT_TRUE(grid.covered(QRect(97, 48, 3, 2)));
+}
+
 } // namespace
