@@ -34,6 +34,19 @@ std::vector<float> GaussianKernel(double sigma, int centre) {
     return kernel;
 }
 
+// out[i] += in[i] x k for i < count. Blocks of a fixed length let the
+// compiler use vector instructions at -O2; each element still gets the same
+// single multiply and add, so the sums are those of a plain loop.
+void AddScaled(float* __restrict out, const float* __restrict in, float k, int count) {
+    constexpr int Block = 8;
+    int i = 0;
+    for (; i + Block <= count; i += Block)
+        for (int j = 0; j < Block; ++j)
+            out[i + j] += in[i + j] * k;
+    for (; i < count; ++i)
+        out[i] += in[i] * k;
+}
+
 // Sum of kernel[first..last] in index order, as the smoothing divides by it.
 float KernelSum(const std::vector<float>& kernel, int first, int last) {
     float sum = 0.0f;
@@ -59,12 +72,9 @@ void SmoothRows(const uint8_t* grey, int width, int height, const std::vector<fl
         const int innerLast = width - 1 - centre;
         if (innerFirst <= innerLast) {
             std::fill(out + innerFirst, out + innerLast + 1, 0.0f);
-            for (int j = 0; j <= 2 * centre; ++j) {
-                const float k = kernel[j];
-                const float* source = line.data() + j - centre;
-                for (int x = innerFirst; x <= innerLast; ++x)
-                    out[x] += source[x] * k;
-            }
+            for (int j = 0; j <= 2 * centre; ++j)
+                AddScaled(out + innerFirst, line.data() + j - centre + innerFirst, kernel[j],
+                          innerLast - innerFirst + 1);
             for (int x = innerFirst; x <= innerLast; ++x)
                 out[x] /= wholeSum;
         }
@@ -94,12 +104,9 @@ void SmoothColumns(const std::vector<float>& rows, int width, int height,
         const int first = std::max(0, centre - y);
         const int last = std::min(2 * centre, height - 1 - y + centre);
         std::fill(dot.begin(), dot.end(), 0.0f);
-        for (int j = first; j <= last; ++j) {
-            const float k = kernel[j];
-            const float* source = rows.data() + static_cast<std::ptrdiff_t>(y + j - centre) * width;
-            for (int x = 0; x < width; ++x)
-                dot[x] += source[x] * k;
-        }
+        for (int j = first; j <= last; ++j)
+            AddScaled(dot.data(), rows.data() + static_cast<std::ptrdiff_t>(y + j - centre) * width,
+                      kernel[j], width);
         const double used = KernelSum(kernel, first, last);
         int16_t* out = smoothed.data() + static_cast<std::ptrdiff_t>(y) * width;
         for (int x = 0; x < width; ++x)
@@ -141,10 +148,17 @@ void Gradients(const std::vector<int16_t>& s, int width, int height, std::vector
 
 void Magnitudes(const std::vector<int16_t>& gx, const std::vector<int16_t>& gy,
                 std::vector<int16_t>& magnitude) {
-    for (std::size_t i = 0; i < magnitude.size(); ++i) {
+    const auto one = [&](std::size_t i) {
         const float squares = static_cast<float>(gx[i] * gx[i]) + static_cast<float>(gy[i] * gy[i]);
         magnitude[i] = static_cast<int16_t>(std::sqrt(squares) + 0.5f);
-    }
+    };
+    constexpr std::size_t Block = 8; // lets the compiler use vector instructions
+    std::size_t i = 0;
+    for (; i + Block <= magnitude.size(); i += Block)
+        for (std::size_t j = 0; j < Block; ++j)
+            one(i + j);
+    for (; i < magnitude.size(); ++i)
+        one(i);
 }
 
 // Candidate when the magnitude beats the interpolated magnitude ahead of it

@@ -25,7 +25,7 @@ bool QuarterTurnOrFlipKind(TransformKind kind) {
 
 // Turns are done in square tiles, so that both the rows read and the rows
 // written stay in the cache while a tile is copied.
-constexpr int Tile = 64;
+constexpr int Tile = 32;
 
 // Copies the pixels of `bytesPerPixel` bytes each from a width x height
 // source into the turned or flipped destination (whose size is that after
