@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <vector>
 
 namespace {
@@ -90,27 +94,63 @@ ORVALIS_ROW_KERNEL void EmbossNormals(const uint8_t* __restrict above,
         one(x);
 }
 
-// The shade of pixels 1 .. width - 2. All terms are small integers, exact in
-// double; the division and square root are the IEEE operations of the
-// definition, vectorised or not.
-// sqrt of a sum of squares never sets errno; saying so lets it vectorise.
-[[gnu::optimize("no-math-errno")]] ORVALIS_ROW_KERNEL void
-EmbossShades(const int32_t* __restrict nx, const int32_t* __restrict ny, uint8_t* __restrict shade,
-             int width, EmbossLight light, double nz) {
-    const double lightX = light.x, lightY = light.y, lightZ = light.z;
-    auto one = [&](int x) {
+// The shade of pixels [first, end) of a row. All terms are small integers,
+// exact in double; the division and square root are the IEEE operations of
+// the definition.
+void EmbossShades(const int32_t* nx, const int32_t* ny, uint8_t* shade, int first, int end,
+                  EmbossLight light, double nz) {
+    for (int x = first; x < end; ++x) {
         const double a = nx[x], b = ny[x];
-        const double d = a * lightX + b * lightY + nz * lightZ;
-        const double lit = d / std::sqrt(a * a + b * b + nz * nz);
-        const int value = d < 0 ? 0 : static_cast<int>(lit);
+        const double d = a * light.x + b * light.y + nz * light.z;
+        const int value = d < 0 ? 0 : static_cast<int>(d / std::sqrt(a * a + b * b + nz * nz));
         shade[x] = static_cast<uint8_t>((nx[x] == 0 && ny[x] == 0) ? light.z : value);
-    };
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// EmbossShades four pixels at a time. The same IEEE operations on the same
+// exact integers give the same bytes: d < 0 makes the quotient negative, and
+// its truncation clamped at 0 is the 0 of the definition.
+__attribute__((target("avx2"))) void EmbossShadesAvx2(const int32_t* nx, const int32_t* ny,
+                                                      uint8_t* shade, int width, EmbossLight light,
+                                                      double nz) {
+    const __m256d lightX = _mm256_set1_pd(light.x), lightY = _mm256_set1_pd(light.y);
+    const __m256d lightZ = _mm256_set1_pd(nz * light.z), nz2 = _mm256_set1_pd(nz * nz);
+    const __m128i zero = _mm_setzero_si128(), flat = _mm_set1_epi32(light.z);
     int x = 1;
-    for (; x + Block <= width - 1; x += Block)
-        for (int j = 0; j < Block; ++j)
-            one(x + j);
-    for (; x < width - 1; ++x)
-        one(x);
+    for (; x + 4 <= width - 1; x += 4) {
+        const __m128i a32 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nx + x));
+        const __m128i b32 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ny + x));
+        const __m256d a = _mm256_cvtepi32_pd(a32), b = _mm256_cvtepi32_pd(b32);
+        const __m256d d = _mm256_add_pd(
+            _mm256_add_pd(_mm256_mul_pd(a, lightX), _mm256_mul_pd(b, lightY)), lightZ);
+        const __m256d norm = _mm256_sqrt_pd(
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(a, a), _mm256_mul_pd(b, b)), nz2));
+        __m128i value = _mm_max_epi32(_mm256_cvttpd_epi32(_mm256_div_pd(d, norm)), zero);
+        const __m128i isFlat = _mm_cmpeq_epi32(_mm_or_si128(a32, b32), zero);
+        value = _mm_blendv_epi8(value, flat, isFlat);
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(value, value), zero);
+        const int32_t four = _mm_cvtsi128_si32(bytes);
+        std::memcpy(shade + x, &four, 4);
+    }
+    EmbossShades(nx, ny, shade, x, width - 1, light, nz);
+}
+
+bool HasAvx2() {
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return has;
+}
+#endif
+
+void Shades(const int32_t* nx, const int32_t* ny, uint8_t* shade, int width, EmbossLight light,
+            double nz) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2()) {
+        EmbossShadesAvx2(nx, ny, shade, width, light, nz);
+        return;
+    }
+#endif
+    EmbossShades(nx, ny, shade, 1, width - 1, light, nz);
 }
 
 } // namespace
@@ -156,7 +196,7 @@ bool EmbossFilter(const NeighbourhoodBuffers& buffers, int n, bool colour) {
                 extract(y + 1);
                 EmbossNormals(reliefRow(y - 1), reliefRow(y), reliefRow(y + 1), work.nx.data(),
                               work.ny.data(), width);
-                EmbossShades(work.nx.data(), work.ny.data(), work.shade.data(), width, light, nz);
+                Shades(work.nx.data(), work.ny.data(), work.shade.data(), width, light, nz);
                 const uint8_t* shade = work.shade.data();
                 const uint8_t* in = buffers.sourceRow(y);
                 uint8_t* out = buffers.destinationRow(y);
