@@ -13,6 +13,7 @@
 
 #include <QPointF>
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,34 @@
 namespace {
 
 constexpr uint8_t Set = 255;
+
+// Eight layer bytes as one word: byte k of memory is bits 8k..8k+7.
+static_assert(std::endian::native == std::endian::little);
+constexpr uint64_t OnesInEveryByte = 0x0101010101010101ull;
+constexpr uint64_t HighBits = 0x8080808080808080ull;
+constexpr uint64_t LowSevenBits = 0x7F7F7F7F7F7F7F7Full;
+
+uint64_t LoadWord(const uint8_t* bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+void StoreWord(uint8_t* bytes, uint64_t word) {
+    std::memcpy(bytes, &word, sizeof word);
+}
+
+// The high bit of every byte of `word` that is 0, exactly (no carries
+// between bytes).
+uint64_t ZeroBytes(uint64_t word) {
+    return ~(((word & LowSevenBits) + LowSevenBits) | word) & HighBits;
+}
+
+// High bits of the bytes that start a boundary: `word` holds bytes x..x+7,
+// `left` bytes x-1..x+6.
+uint64_t StartBytes(uint64_t word, uint64_t left) {
+    return ZeroBytes(~word) & ZeroBytes(left);
+}
 
 // Buffers reused for every region of a run: nothing is allocated per pixel
 // or, once they have grown, per region.
@@ -112,27 +141,26 @@ public:
     }
 
 private:
+    // Start pixels of a row: bytes 255 whose left neighbour is 0. Eight
+    // columns are tested at once; the row is re-read after every region,
+    // since a trace or a fill may have marked bytes of it.
     void scanRow(int y) {
         const uint8_t* row = layer_.row(y);
         const int end = layer_.width - 1;
         int x = 1;
-        while (x < end) {
-            // Background is most of a typical layer: skip it eight bytes at a
-            // time.
-            if (x + 8 <= end) {
-                uint64_t word;
-                std::memcpy(&word, row + x, sizeof word);
-                if (word == 0) {
-                    x += 8;
-                    continue;
-                }
+        while (x + 8 <= end) {
+            const uint64_t starts = StartBytes(LoadWord(row + x), LoadWord(row + x - 1));
+            if (starts == 0) {
+                x += 8;
+                continue;
             }
-            // Re-read through `row` every time: a trace or a fill may have
-            // marked bytes of this row.
-            if (row[x] == Set && row[x - 1] == 0)
-                region(QPoint(x, y));
+            x += std::countr_zero(starts) / 8;
+            region(QPoint(x, y));
             ++x;
         }
+        for (; x < end; ++x)
+            if (row[x] == Set && row[x - 1] == 0)
+                region(QPoint(x, y));
     }
 
     void region(QPoint start) {
@@ -167,10 +195,22 @@ private:
             ++objectsMade_;
     }
 
+    // Every mark back to 255, eight bytes at a time.
     void restoreMarks() {
-        for (uint8_t& byte : layer_.bytes)
-            if (byte == BoundaryMark)
-                byte = Set;
+        uint8_t* bytes = layer_.bytes.data();
+        const std::size_t size = layer_.bytes.size();
+        std::size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            const uint64_t word = LoadWord(bytes + i);
+            if (word == 0)
+                continue;
+            const uint64_t marks = ZeroBytes(word ^ (BoundaryMark * OnesInEveryByte));
+            if (marks != 0)
+                StoreWord(bytes + i, word | (marks >> 7) * 0xFF);
+        }
+        for (; i < size; ++i)
+            if (bytes[i] == BoundaryMark)
+                bytes[i] = Set;
     }
 
     ToolType type_;
