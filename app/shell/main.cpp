@@ -1,6 +1,7 @@
 // The orvalis program: options, splash, main window, the file named on the
 // command line, the event loop, and the shut-down in the reverse order.
 #include "document/document.h"
+#include "lists/list_document_link.h"
 #include "shell/keypad_decimal.h"
 #include "shell/main_window.h"
 #include "shell/options_file.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     });
 
     ShowSplash(ScreenScalePercent(nullptr));
+    ConnectListToDocument();
     KeypadDecimalFilter keypadDecimal;
     application.installEventFilter(&keypadDecimal);
 

@@ -1,7 +1,12 @@
 #include "shell/main_window.h"
 
+#include "binary/binary_display.h"
+#include "binary/import_binary_layer.h"
+#include "binary/morphology.h"
+#include "binary/noise_reduction.h"
 #include "document/clipboard_import.h"
 #include "document/document.h"
+#include "document/document_file.h"
 #include "document/document_operations.h"
 #include "document/image_export.h"
 #include "document/image_import.h"
@@ -9,6 +14,9 @@
 #include "document/image_view.h"
 #include "document/undo_stack.h"
 #include "imaging/image_commands.h"
+#include "imaging/rotate_flip.h"
+#include "lists/list_entries.h"
+#include "lists/list_file.h"
 #include "measure/calibration_operations.h"
 #include "measure/object_operations.h"
 #include "shell/command_line.h"
@@ -26,6 +34,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -33,10 +42,17 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
+QString ListFolder() {
+    const QString folder = TheSettings().listFolder;
+    return folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                            : folder;
+}
+
 // Theme icons for menu items where the desktop has a standard picture.
 QIcon CommandIcon(CommandId id) {
     struct Entry {
@@ -157,7 +173,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
             [this](PanelKind) { refreshCommandStates(); });
 
     SetPromptOwner(this);
-    SetImageMessageSink([](const QString& text) { TheProgramPrompts().warning(text); });
+    // The model's messages appear as the program's warning boxes.
+    const auto warn = [](const QString& text) { TheProgramPrompts().warning(text); };
+    SetImageMessageSink(warn);
+    TheDocumentFileHooks().showMessage = warn;
+    TheListFileHooks().showMessage = warn;
     AddDocumentObserver(this);
     TheDocument().view.imageWindowExists = true;
     resize(1100, 720);
@@ -168,6 +188,8 @@ MainWindow::~MainWindow() {
     RemoveDocumentObserver(this);
     TheDocument().view.imageWindowExists = false;
     SetImageMessageSink(nullptr);
+    TheDocumentFileHooks().showMessage = nullptr;
+    TheListFileHooks().showMessage = nullptr;
     SetPromptOwner(nullptr);
 }
 
@@ -303,6 +325,60 @@ void MainWindow::registerHandlers() {
         imageView_->documentChanged();
     };
     h[command::ImageProperties] = [this] { ImagePropertiesDialog(this).exec(); };
+    // Quarter turns and flips, from the menu and from the toolbar.
+    const std::pair<CommandId, TransformKind> transforms[] = {
+        {1264, TransformKind::RotateRight},    {1265, TransformKind::RotateLeft},
+        {1262, TransformKind::FlipHorizontal}, {1263, TransformKind::FlipVertical},
+        {3201, TransformKind::RotateRight},    {3200, TransformKind::RotateLeft},
+        {3202, TransformKind::FlipHorizontal}, {3203, TransformKind::FlipVertical},
+    };
+    for (const auto& [id, kind] : transforms)
+        h[id] = [this, kind] { imageCommand([kind] { return RotateFlip(kind); }); };
+    // The binary layer's display and morphology.
+    h[command::OverlayBinaryImage] = [this] {
+        imageCommand([] { return ToggleOverlay(DisplayMenu::Binary); });
+    };
+    h[command::ViewOverlayBinaryImage] = [this] {
+        imageCommand([] { return ToggleOverlay(DisplayMenu::View); });
+    };
+    h[command::HideBinaryLayer] = [this] { imageCommand(ToggleHide); };
+    h[command::ViewHideBinaryLayer] = [this] { imageCommand(ToggleHide); };
+    const std::pair<CommandId, MorphologyKind> morphology[] = {
+        {1273, MorphologyKind::Erode},
+        {1274, MorphologyKind::Dilate},
+        {1275, MorphologyKind::Open},
+        {1276, MorphologyKind::Close},
+    };
+    for (const auto& [id, kind] : morphology)
+        h[id] = [this, kind] { imageCommand([kind] { return Morphology(kind); }); };
+    h[1272] = [this] { imageCommand(NoiseReduction); };
+    h[1316] = [this] {
+        const std::optional<QString> path =
+            ChooseImageToOpen(this, QStringLiteral("Import Binary Layer from Image File"));
+        if (path)
+            imageCommand([&path] { return ImportBinaryLayer(*path); });
+    };
+    // The measurements-list file.
+    h[command::ListNew] = [this] {
+        if (NewList(listQuestion()))
+            showListPanel();
+    };
+    h[command::ListOpen] = [this] {
+        const QString path = QFileDialog::getOpenFileName(
+            this, QString::fromLatin1(list_file_text::OpenDialogTitle), ListFolder(),
+            QString::fromLatin1(list_file_text::DialogFilter));
+        if (!path.isEmpty())
+            openMeasurementsList(path);
+    };
+    h[command::ListSave] = [this] { saveList(false); };
+    h[command::ListSaveAs] = [this] { saveList(true); };
+    for (int index = 0; index < RecentFileCount; ++index) {
+        h[command::FirstRecentList + index] = [this, index] {
+            const QString path = TheSettings().recentListFiles[index];
+            if (!path.isEmpty())
+                openMeasurementsList(path);
+        };
+    }
     h[command::Repeat] = [] {}; // resolved to the remembered command first
     for (int index = 0; index < RecentFileCount; ++index) {
         h[command::FirstRecentImage + index] = [this, index] {
@@ -366,6 +442,20 @@ bool MainWindow::commandEnabled(CommandId id) const {
         }
         return true;
     }
+    case command::ListSave:
+        return TheSettings().listPanelVisible && !TheMeasurementsList().fileName.isEmpty();
+    case command::ListSaveAs:
+        return TheSettings().listPanelVisible;
+    case command::OverlayBinaryImage:
+    case command::ViewOverlayBinaryImage:
+    case command::HideBinaryLayer:
+    case command::ViewHideBinaryLayer:
+    case 1272:
+    case 1273:
+    case 1274:
+    case 1275:
+    case 1276:
+        return image && document.binaryLayer.exists();
     case command::NewImageFromClipboard:
         return UsableClipboardContent(QGuiApplication::clipboard()->mimeData()).usable();
     case command::Close:
@@ -621,19 +711,45 @@ void MainWindow::openCommandLine(const QStringList& arguments) {
 }
 
 void MainWindow::openMeasurementsList(const QString& path) {
-    // Reading list files belongs to the measurements list, which this
-    // version does not have yet: the panel is shown and the status bar says
-    // why it stays empty.
-    TheSettings().listPanelVisible = true;
-    panels_->relayout();
-    statusBar_->showMessage(
-        QStringLiteral("Measurements lists cannot be opened in this version: %1").arg(path));
+    OpenListCommand(path);
+    showListPanel();
+    refreshCommandStates();
+}
+
+void MainWindow::showListPanel() {
+    if (!TheSettings().listPanelVisible) {
+        TheSettings().listPanelVisible = true;
+        panels_->relayout();
+    }
+}
+
+SaveQuestionHooks MainWindow::listQuestion() {
+    SaveQuestionHooks hooks;
+    hooks.ask = [](bool unnamed, bool& doNotAsk) {
+        return TheProgramPrompts().askSaveList(unnamed, doNotAsk);
+    };
+    hooks.save = [this] { return saveList(TheMeasurementsList().fileName.isEmpty()); };
+    return hooks;
+}
+
+bool MainWindow::saveList(bool saveAs) {
+    if (!saveAs && SaveListCommand())
+        return true;
+    if (!saveAs && !TheMeasurementsList().fileName.isEmpty())
+        return false; // the named save failed and said why
+    const QString proposed = TheMeasurementsList().fileName.isEmpty()
+                                 ? ListFolder()
+                                 : ListFileNameWithExtension(TheMeasurementsList().fileName);
+    const QString path =
+        QFileDialog::getSaveFileName(this, QString::fromLatin1(list_file_text::SaveDialogTitle),
+                                     proposed, QString::fromLatin1(list_file_text::DialogFilter));
+    return !path.isEmpty() && SaveListAs(path);
 }
 
 bool MainWindow::closeCheck() {
     if (sessionEnding_)
         return true;
-    return ConfirmDiscard(openCallbacks().discard);
+    return ConfirmDiscard(openCallbacks().discard) && ConfirmListDiscard(listQuestion());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

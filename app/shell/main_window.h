@@ -5,6 +5,7 @@
 #pragma once
 
 #include "document/document_events.h"
+#include "lists/list_save_question.h"
 #include "shell/command_table.h"
 #include "shell/panel_container_widget.h"
 
@@ -84,6 +85,9 @@ private:
     void showPanelMenu(PanelKind kind, QPoint at);
     void closePanel(PanelKind kind);
     void openMeasurementsList(const QString& path);
+    void showListPanel();
+    struct SaveQuestionHooks listQuestion();
+    bool saveList(bool saveAs);
     void togglePanel(bool Settings::*flag);
     void resetWindowLayout();
     void imageCommand(const std::function<bool()>& command);

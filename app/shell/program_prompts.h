@@ -4,6 +4,7 @@
 #pragma once
 
 #include "document/document_operations.h"
+#include "lists/list_save_question.h"
 
 #include <QString>
 
@@ -15,6 +16,9 @@ struct ProgramPrompts {
     std::function<void(const QString& text)> warning;
     std::function<DiscardAnswer()> askSaveChanges; // "Save changes to image?"
     std::function<bool(const QString& question)> askYesNo;
+    // "Save measurements list?"; for an unnamed list with the "Do not ask"
+    // check box, whose state comes back in doNotAsk.
+    std::function<SaveAnswer(bool unnamed, bool& doNotAsk)> askSaveList;
 };
 
 // Starts with the message boxes (prompts_dialog.cpp).

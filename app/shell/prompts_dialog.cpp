@@ -2,6 +2,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -41,8 +42,30 @@ bool YesNoBox(const QString& question) {
                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
+SaveAnswer SaveListBox(bool unnamed, bool& doNotAsk) {
+    RestoreArrowCursor();
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Orvalis"),
+                    QString::fromLatin1(SaveListQuestion),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, promptOwner);
+    QCheckBox* check = nullptr;
+    if (unnamed) {
+        check = new QCheckBox(QString::fromLatin1(DoNotAskCheckBox) + QLatin1Char('\n') +
+                              QString::fromLatin1(DoNotAskSecondLine));
+        check->setChecked(doNotAsk);
+        box.setCheckBox(check);
+    }
+    const int answer = box.exec();
+    if (check)
+        doNotAsk = check->isChecked();
+    if (answer == QMessageBox::Yes)
+        return SaveAnswer::Yes;
+    if (answer == QMessageBox::No)
+        return SaveAnswer::No;
+    return SaveAnswer::Cancel;
+}
+
 ProgramPrompts MessageBoxPrompts() {
-    return {WarningBox, SaveChangesBox, YesNoBox};
+    return {WarningBox, SaveChangesBox, YesNoBox, SaveListBox};
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "document/document.h"
 #include "document/document_file.h"
 #include "document/document_operations.h"
+#include "lists/list_file.h"
 #include "utilkit/utilkit.h"
 
 #include <QDir>
@@ -27,6 +28,7 @@ QString WriteRecoveryFile() {
     WriteClassStorage(storage, &DocumentClassId);
     if (TheDocument().hasImage())
         WriteDocumentStreams(storage, true);
+    WriteListStream(storage, true);
     const bool committed = CommitStorage(storage);
     CloseStorage(&storage);
     if (!committed) {
@@ -47,6 +49,7 @@ bool RestoreRecoveryFile(const QString& path) {
         NormaliseImage();
         restored = true;
     }
+    RestoreListFromRecovery(storage);
     CloseStorage(&storage);
     return restored;
 }

@@ -181,6 +181,17 @@ TEST_F(MainWindowTest, RepeatRunsTheLastRepeatableCommandAgain) {
     // Undo goes back one inversion at a time.
     ASSERT_TRUE(window_->runCommand(command::Undo));
     EXPECT_EQ(Pixels(TheDocument().image), original);
+
+    // A toolbar button is remembered too: a quarter turn to the right by
+    // button and another by Repeat turn the image upside down, which
+    // reverses the order of its pixels.
+    ASSERT_TRUE(window_->runCommand(3201));
+    ASSERT_TRUE(window_->runCommand(command::Repeat));
+    EXPECT_EQ(window_->lastCommand(), 3201);
+    QByteArray reversed;
+    for (qsizetype pixel = original.size() - 3; pixel >= 0; pixel -= 3)
+        reversed.append(original.mid(pixel, 3));
+    EXPECT_EQ(Pixels(TheDocument().image), reversed);
 }
 
 TEST(RecentFileMenuText, ShortensLongPathsToTheirFileName) {
@@ -248,7 +259,7 @@ TEST_F(MainWindowTest, EnablesCommandsFromTheDocumentState) {
     EXPECT_FALSE(window_->commandAction(command::Delete)->isEnabled());
     EXPECT_FALSE(window_->commandAction(command::SelectAll)->isEnabled());
     // Commands whose features are still to come stay disabled.
-    for (const CommandId id : {1268, 1247, 1279, 1284, 1302})
+    for (const CommandId id : {1268, 1247, 1279, 1288, 1302})
         EXPECT_FALSE(window_->commandAction(id)->isEnabled()) << id;
 
     EXPECT_FALSE(window_->commandAction(command::Grid)->isChecked());
@@ -283,9 +294,15 @@ TEST_F(MainWindowTest, ClosingAsksAboutUnsavedChangesAndKeepsThePlacement) {
     EXPECT_EQ(saveQuestions_, 1);
     window_->setSessionEnding(false);
 
+    // A named, modified measurements list asks next.
+    ListEntry entry;
+    entry.identifier = QUuid::createUuid();
+    TheMeasurementsList().addOrUpdate(entry);
+    TheMeasurementsList().fileName = temporaryPath(QStringLiteral("list.orl"));
     answer = DiscardAnswer::No;
     EXPECT_TRUE(window_->close());
     EXPECT_EQ(saveQuestions_, 2);
+    EXPECT_EQ(listQuestions_, 1);
     // The placement is kept for the next start and restores the size.
     ASSERT_FALSE(TheSettings().windowGeometry.isEmpty());
     MainWindow next;

@@ -5,6 +5,7 @@
 
 #include "document/document.h"
 #include "document/undo_stack.h"
+#include "lists/list_entries.h"
 #include "shell/program_prompts.h"
 #include "shell/settings.h"
 
@@ -26,6 +27,7 @@ protected:
         qputenv("XDG_CONFIG_HOME", folder_.filePath(QStringLiteral("config")).toUtf8());
         ResetProcessSettings();
         ResetProcessDocument();
+        ResetProcessList();
         ClearUndo();
         ClearFieldAlert();
         ProgramPrompts& prompts = TheProgramPrompts();
@@ -35,10 +37,15 @@ protected:
             return DiscardAnswer::No;
         };
         prompts.askYesNo = [](const QString&) { return false; };
+        prompts.askSaveList = [this](bool, bool&) {
+            ++listQuestions_;
+            return SaveAnswer::No;
+        };
     }
     void TearDown() override {
         UseMessageBoxPrompts();
         ResetProcessDocument();
+        ResetProcessList();
         ClearUndo();
         ResetProcessSettings();
         if (hadConfig_)
@@ -64,6 +71,7 @@ protected:
     QTemporaryDir folder_;
     QStringList warnings_;
     int saveQuestions_ = 0;
+    int listQuestions_ = 0;
 
 private:
     QByteArray savedConfig_;

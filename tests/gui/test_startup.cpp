@@ -1,5 +1,6 @@
 #include "test_main_window_support.h"
 
+#include "lists/list_file.h"
 #include "shell/command_line.h"
 #include "shell/keypad_decimal.h"
 #include "shell/main_window.h"
@@ -94,13 +95,27 @@ TEST_F(StartupTest, ADocumentNamedOnTheCommandLineOpensInTheImagePanel) {
     EXPECT_EQ(warnings_.size(), 1);
 }
 
-TEST_F(StartupTest, AMeasurementsListOnTheCommandLineShowsTheListPanel) {
+TEST_F(StartupTest, AMeasurementsListOnTheCommandLineOpensInTheListPanel) {
+    ListEntry entry;
+    entry.identifier = QUuid::createUuid();
+    entry.toolType = tool::Length;
+    entry.label = QStringLiteral("scale bar");
+    TheMeasurementsList().addOrUpdate(entry);
+    const QString path = temporaryPath(QStringLiteral("Results.ORL"));
+    ASSERT_TRUE(SaveListFile(path));
+    ResetProcessList();
+
     TheSettings().listPanelVisible = false;
     auto window = makeWindow();
-    window->openCommandLine({QStringLiteral("orvalis"), QStringLiteral("/data/Results.ORL")});
+    window->openCommandLine({QStringLiteral("orvalis"), path});
     EXPECT_TRUE(TheSettings().listPanelVisible);
     EXPECT_TRUE(window->panels()->panelWidget(PanelKind::List)->isVisibleTo(window->panels()));
+    ASSERT_EQ(TheMeasurementsList().entryCount(), 1);
+    EXPECT_EQ(TheMeasurementsList().entries().front().label, QStringLiteral("scale bar"));
+    EXPECT_EQ(TheMeasurementsList().fileName, path);
+    EXPECT_EQ(TheSettings().recentListFiles[0], path);
     EXPECT_FALSE(TheDocument().hasImage());
+    EXPECT_TRUE(warnings_.isEmpty());
 }
 
 // The session ends with an unsaved, calibrated document; the program started
@@ -116,12 +131,19 @@ TEST_F(StartupTest, TheRecoveryFileBringsBackTheParkedDocument) {
     document.calibration.unitName = QStringLiteral("millimeter (mm)");
     document.calibration.unitAbbreviation = QStringLiteral(" mm");
     const QByteArray pixels = Pixels(document.image);
+    ListEntry entry;
+    entry.identifier = QUuid::createUuid();
+    entry.toolType = tool::Area;
+    entry.label = QStringLiteral("nucleus 1");
+    TheMeasurementsList().addOrUpdate(entry);
+    TheMeasurementsList().fileName = QStringLiteral("/home/ann/slides/cells.orl");
 
     const QString recovery = WriteRecoveryFile();
     ASSERT_FALSE(recovery.isEmpty());
     EXPECT_TRUE(recovery.endsWith(QLatin1String(".tmp")));
     window.reset();
     ResetProcessDocument();
+    ResetProcessList();
 
     auto restarted = makeWindow();
     restarted->openCommandLine({QStringLiteral("orvalis"), recovery});
@@ -133,6 +155,12 @@ TEST_F(StartupTest, TheRecoveryFileBringsBackTheParkedDocument) {
     EXPECT_EQ(TheDocument().calibration.unitAbbreviation, QStringLiteral(" mm"));
     EXPECT_EQ(restarted->panels()->panelTitle(PanelKind::Image),
               QStringLiteral("/home/ann/slides/cells.orz"));
+    // The list comes back with its name, its entry and its modified flag.
+    ASSERT_EQ(TheMeasurementsList().entryCount(), 1);
+    EXPECT_EQ(TheMeasurementsList().entries().front().identifier, entry.identifier);
+    EXPECT_EQ(TheMeasurementsList().entries().front().label, QStringLiteral("nucleus 1"));
+    EXPECT_EQ(TheMeasurementsList().fileName, QStringLiteral("/home/ann/slides/cells.orl"));
+    EXPECT_TRUE(TheMeasurementsList().modified);
     EXPECT_TRUE(warnings_.isEmpty());
     QFile::remove(recovery);
 
