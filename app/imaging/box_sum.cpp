@@ -214,13 +214,14 @@ bool MeanFilter(const NeighbourhoodBuffers& buffers, int n) {
                     work.sums.next();
                 const uint32_t* sums = work.sums.sums();
                 const int count = buffers.rowBytes();
+                uint8_t* row = OutputRow(buffers, y, work.row.data());
                 if (divide.multiplier) {
-                    DivideRow(sums, work.row.data(), count, divide.multiplier, divide.shift);
+                    DivideRow(sums, row, count, divide.multiplier, divide.shift);
                 } else {
                     for (int i = 0; i < count; ++i)
-                        work.row[i] = static_cast<uint8_t>(divide(sums[i]));
+                        row[i] = static_cast<uint8_t>(divide(sums[i]));
                 }
-                StoreRow(buffers, y, work.row.data());
+                StoreRow(buffers, y, row);
             }
         });
     return true;

@@ -61,6 +61,8 @@ void ExtendRow(const uint8_t* row, int width, int bytesPerPixel, int half, uint8
 
 void StoreRow(const NeighbourhoodBuffers& buffers, int y, const uint8_t* computed) {
     uint8_t* out = buffers.destinationRow(y);
+    if (out == computed)
+        return;
     const int all = (1 << buffers.bytesPerPixel) - 1;
     const int selected = buffers.selectedBytes();
     if (selected == all) {

@@ -74,7 +74,16 @@ void ExtendRow(const uint8_t* row, int width, int bytesPerPixel, int half, uint8
 
 // Writes the selected bytes of `computed` (a row of rowBytes()) into row y of
 // the destination; the other bytes and the row padding stay as they are.
+// Nothing to do when `computed` is that row already.
 void StoreRow(const NeighbourhoodBuffers& buffers, int y, const uint8_t* computed);
+
+// Where a routine computes row y: straight into the destination when every
+// byte of a pixel is selected, into `scratch` (rowBytes()) otherwise; then
+// StoreRow(buffers, y, that row).
+inline uint8_t* OutputRow(const NeighbourhoodBuffers& buffers, int y, uint8_t* scratch) {
+    return buffers.selectedBytes() == (1 << buffers.bytesPerPixel) - 1 ? buffers.destinationRow(y)
+                                                                       : scratch;
+}
 
 // The number of bands large images are split into (default: the cores the
 // machine has, at most 8). Results do not depend on it; tests and benchmarks

@@ -56,9 +56,10 @@ bool SharpenFilter(const NeighbourhoodBuffers& buffers, int n, double factor) {
                     work.sums.start(y);
                 else
                     work.sums.next();
-                SharpenRow(work.sums.sums(), buffers.sourceRow(y), work.row.data(),
-                           buffers.rowBytes(), area, factor);
-                StoreRow(buffers, y, work.row.data());
+                uint8_t* row = OutputRow(buffers, y, work.row.data());
+                SharpenRow(work.sums.sums(), buffers.sourceRow(y), row, buffers.rowBytes(), area,
+                           factor);
+                StoreRow(buffers, y, row);
             }
         });
     return true;

@@ -172,8 +172,9 @@ template <Extreme e> bool SingleExtremeFilter(const NeighbourhoodBuffers& buffer
         [&](auto& work, int firstRow, int endRow) {
             work.rows.start(firstRow);
             for (int y = firstRow; y < endRow; ++y) {
-                work.rows.row(y, work.out.data());
-                StoreRow(buffers, y, work.out.data());
+                uint8_t* row = OutputRow(buffers, y, work.out.data());
+                work.rows.row(y, row);
+                StoreRow(buffers, y, row);
             }
         });
     return true;
@@ -203,9 +204,9 @@ bool BothExtremesFilter(const NeighbourhoodBuffers& buffers, int n, Combine comb
             for (int y = firstRow; y < endRow; ++y) {
                 work.high.row(y, work.highRow.data());
                 work.low.row(y, work.lowRow.data());
-                combine(work.highRow.data(), work.lowRow.data(), work.out.data(),
-                        buffers.rowBytes());
-                StoreRow(buffers, y, work.out.data());
+                uint8_t* row = OutputRow(buffers, y, work.out.data());
+                combine(work.highRow.data(), work.lowRow.data(), row, buffers.rowBytes());
+                StoreRow(buffers, y, row);
             }
         });
     return true;

@@ -94,8 +94,9 @@ void MedianOfNine(const NeighbourhoodBuffers& buffers) {
                 }
                 SortColumns(window[0], window[1], window[2], low, middle, high,
                             static_cast<int>(extended));
-                CombineColumns(low, middle, high, out, buffers.rowBytes(), bpp);
-                StoreRow(buffers, y, out);
+                uint8_t* row = OutputRow(buffers, y, out);
+                CombineColumns(low, middle, high, row, buffers.rowBytes(), bpp);
+                StoreRow(buffers, y, row);
             }
         });
 }
