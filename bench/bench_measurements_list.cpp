@@ -93,6 +93,19 @@ void BM_SortRows(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * RowCount);
 }
 
+// Delete with every other row selected.
+void BM_DeleteSelectedRows(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        FillList();
+        for (int row = 0; row < RowCount; row += 2)
+            TheMeasurementsList().setRowSelected(row, true);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(TheMeasurementsList().removeSelected());
+    }
+    state.SetItemsProcessed(state.iterations() * RowCount / 2);
+}
+
 void BM_SaveList(benchmark::State& state) {
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("bench.orl"));
@@ -126,6 +139,7 @@ BENCHMARK(BM_SortRows)
     ->Arg(6000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+BENCHMARK(BM_DeleteSelectedRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveList)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_OpenList)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -90,12 +90,7 @@ void DeleteSelectedListRows() {
             object.selected = list.rows()[static_cast<size_t>(row)].selected;
     }
     DeleteSelected();
-    std::vector<QUuid> selected;
-    for (const ListRow& row : list.rows())
-        if (row.selected)
-            selected.push_back(row.identifier);
-    for (const QUuid& identifier : selected)
-        list.remove(identifier);
+    list.removeSelected();
     RecomputeStatistics();
 }
 

@@ -83,6 +83,34 @@ bool MeasurementsList::remove(const QUuid& identifier) {
     return true;
 }
 
+int MeasurementsList::removeSelected() {
+    const int count = selectedRowCount();
+    if (count == 0)
+        return 0;
+    Call(viewHooks.aboutToReset);
+    Statistics& statistics = TheStatistics();
+    std::vector<ListRow> kept;
+    kept.reserve(rows_.size() - static_cast<size_t>(count));
+    for (const ListRow& row : rows_) {
+        if (!row.selected) {
+            kept.push_back(row);
+            continue;
+        }
+        rowIndex_.remove(row.identifier);
+        const auto found = byIdentifier_.find(row.identifier);
+        if (found != byIdentifier_.end()) {
+            statistics.markOutOfDate(found.value()->toolType);
+            entries_.erase(found.value());
+            byIdentifier_.erase(found);
+        }
+    }
+    rows_ = std::move(kept);
+    reindexRows(0);
+    modified = true;
+    Call(viewHooks.reset);
+    return count;
+}
+
 void MeasurementsList::clear() {
     Call(viewHooks.aboutToReset);
     entries_.clear();

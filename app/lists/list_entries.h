@@ -69,6 +69,9 @@ public:
     void appendLoaded(ListEntry entry);
     // Removes the entry and its row; false when there is none.
     bool remove(const QUuid& identifier);
+    // Removes every selected row with its entry in one pass (the Delete
+    // command on a long list); answers how many went.
+    int removeSelected();
     // Frees every entry and row.
     void clear();
 
