@@ -560,13 +560,15 @@ void MainWindow::showPanelMenu(PanelKind kind, QPoint at) {
 }
 
 void MainWindow::closePanel(PanelKind kind) {
-    // The image and statistics panels may always close; the list will ask
-    // about unsaved rows once it exists.
     switch (kind) {
     case PanelKind::Image:
         TheSettings().imagePanelVisible = false;
         break;
     case PanelKind::List:
+        // The list closes the way New empties it: after its save question,
+        // and not at all when that is cancelled.
+        if (!NewList(listQuestion()))
+            return;
         TheSettings().listPanelVisible = false;
         break;
     case PanelKind::Statistics:

@@ -136,6 +136,7 @@ TEST_F(MainWindowTest, LaysOutThePanelsAsTheyAreShownAndHidden) {
 
     // Shift+F5 brings the default layout back even with every panel closed.
     QTest::mouseClick(panels->closeButton(PanelKind::Statistics), Qt::LeftButton);
+    EXPECT_FALSE(TheSettings().statisticsPanelVisible);
     QTest::keyClick(window_.get(), Qt::Key_F5, Qt::ShiftModifier);
     EXPECT_TRUE(TheSettings().imagePanelVisible && TheSettings().listPanelVisible &&
                 TheSettings().statisticsPanelVisible);
@@ -308,6 +309,31 @@ TEST_F(MainWindowTest, ClosingAsksAboutUnsavedChangesAndKeepsThePlacement) {
     MainWindow next;
     ASSERT_TRUE(next.restoreGeometry(TheSettings().windowGeometry));
     EXPECT_EQ(next.size(), window_->size());
+}
+
+// Closing the list panel empties the list as New does, after its question;
+// Cancel keeps both the list and the panel.
+TEST_F(MainWindowTest, ClosingTheListPanelAsksAboutTheListFirst) {
+    ListEntry entry;
+    entry.identifier = QUuid::createUuid();
+    TheMeasurementsList().addOrUpdate(entry);
+    TheMeasurementsList().fileName = temporaryPath(QStringLiteral("list.orl"));
+    SaveAnswer answer = SaveAnswer::Cancel;
+    TheProgramPrompts().askSaveList = [&](bool, bool&) {
+        ++listQuestions_;
+        return answer;
+    };
+    QToolButton* close = window_->panels()->closeButton(PanelKind::List);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_EQ(listQuestions_, 1);
+    EXPECT_TRUE(TheSettings().listPanelVisible);
+    EXPECT_EQ(TheMeasurementsList().entryCount(), 1);
+
+    answer = SaveAnswer::No;
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_EQ(listQuestions_, 2);
+    EXPECT_FALSE(TheSettings().listPanelVisible);
+    EXPECT_EQ(TheMeasurementsList().entryCount(), 0);
 }
 
 TEST_F(MainWindowTest, ImagePropertiesShowSizeAndOriginInPixelsAndUnits) {
