@@ -1,5 +1,6 @@
 #include "binary/analyze_objects.h"
 
+#include "binary/binary_display.h"
 #include "binary/boundary_fill.h"
 #include "binary/boundary_simplify.h"
 #include "binary/boundary_tracer.h"
@@ -249,7 +250,7 @@ bool AnalyzeObjectsCommand(const AnalysisDialog& dialog) {
         TheSettings().analysis = *chosen;
         AnalyzeObjects(chosen->objectType, *chosen);
     }
-    NotifyDocumentObservers(&DocumentObserver::displayImagesInvalidated);
+    ShowLayerChange();
     document.modified = true;
     return true;
 }

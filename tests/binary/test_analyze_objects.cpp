@@ -3,6 +3,7 @@
 // objects, undo, and the dialog's checks.
 #include "binary/analysis_settings.h"
 #include "binary/analyze_objects.h"
+#include "binary/binary_display.h"
 #include "binary/test_analyze_objects_support.h"
 #include "core/document_fixture.h"
 
@@ -12,6 +13,7 @@
 #include <initializer_list>
 #include <numbers>
 #include <optional>
+#include <random>
 #include <variant>
 #include <vector>
 
@@ -292,6 +294,9 @@ TEST_F(AnalyzeObjectsTest, CommandRecordsTheLayerFirstAndUndoRestoresIt) {
     EXPECT_TRUE(document().modified);
     ASSERT_EQ(document().objects.size(), 1u);
     EXPECT_TRUE(SameLayer(CurrentLayer(), WithRect(Blank(12, 12), cv::Rect(2, 2, 7, 7))));
+    // The composite shows the filled hole in the overlay colour.
+    ASSERT_FALSE(document().compositeImage.isNull());
+    EXPECT_EQ(document().compositeImage.pixel(5, 5), LayerColour);
     ASSERT_EQ(UndoDepth(), 2);
     EXPECT_EQ(UndoEntries().front().kind, UndoKind::ObjectAdded);
     EXPECT_EQ(UndoEntries().back().kind, UndoKind::BinaryLayerChange);
@@ -322,6 +327,45 @@ TEST_F(AnalyzeObjectsTest, CommandWhileAScriptRunsRecordsNothing) {
         [](const AnalysisSettings& s) { return std::optional<AnalysisSettings>(s); }));
     EXPECT_EQ(document().objects.size(), 2u);
     EXPECT_EQ(UndoDepth(), 0);
+}
+
+TEST_F(AnalyzeObjectsTest, AnyBytesAndTinyLayersAreSafe) {
+    // Layers from a damaged file may hold any byte: only 255 starts a
+    // boundary, anything non-zero counts as set, a traced pixel and a stray
+    // 32 end as 255 like every mark, and a clear pixel stays clear unless a
+    // fill covers it. Layers too small to scan make nothing.
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[] = {{1, 1}, {2, 5}, {3, 3}, {5, 2}, {64, 48}};
+    std::mt19937 random(5);
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        for (const bool nesting : {true, false}) {
+            ResetProcessDocument();
+            cv::Mat layer(size.height, size.width, CV_8U);
+            for (int y = 0; y < layer.rows; ++y)
+                for (int x = 0; x < layer.cols; ++x)
+                    layer.at<uint8_t>(y, x) =
+                        static_cast<uint8_t>(random() % 4 == 0 ? 255 : random());
+            InstallLayer(layer);
+            AnalysisSettings settings;
+            settings.objectsContainObjects = nesting;
+            const int made = AnalyzeObjects(tool::Area, settings);
+            if (size.width < 3 || size.height < 3) {
+                EXPECT_EQ(made, 0);
+            }
+            cv::Mat expected = layer.clone();
+            expected.setTo(255, layer == BoundaryMark);
+            const cv::Mat after = CurrentLayer();
+            EXPECT_EQ(cv::countNonZero(after == BoundaryMark), 0);
+            const cv::Mat changed = after != expected;
+            EXPECT_EQ(cv::countNonZero(changed & (after != 255)), 0);
+            if (nesting) {
+                EXPECT_EQ(cv::countNonZero(changed & (layer == 0)), 0);
+            }
+        }
+    }
 }
 
 struct ChoicesCase {
