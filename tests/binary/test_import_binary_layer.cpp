@@ -257,6 +257,45 @@ TEST_F(ImportBinaryLayerTest, FilesWithoutAUsableLayerLeaveTheCurrentOne) {
     EXPECT_EQ(document().binaryLayer.upperThreshold, 99);
 }
 
+// Origins and calibrations that are not numbers, or far outside any image,
+// map no pixel instead of reading outside the source.
+TEST_F(ImportBinaryLayerTest, DamagedOriginsAndCalibrationsMapNothingOutside) {
+    std::vector<uint8_t> corners(12, 0);
+    corners[0] = 255;  // (0, 0)
+    corners[11] = 255; // (3, 2)
+    const QByteArray good = Bytes(*CompressLayer(corners));
+    const double nan = std::nan("");
+    struct Case {
+        const char* name;
+        double pixelsPerUnit, originX, originY;
+        int expectedSet;
+    };
+    const Case cases[] = {
+        {"origin not a number", 1.0, nan, 3.0, 0},
+        {"origin far away", 1.0, 1e300, -1e300, 0},
+        {"calibration not a number (taken as 1)", nan, 0.0, 3.0, 2},
+        {"negative calibration (taken as 1)", -2.0, 0.0, 3.0, 2},
+        // Every pixel reads the source's (0, 0).
+        {"tiny calibration", 1e-300, 0.0, 0.0, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandRecords records;
+        records.value<double>(1052, c.pixelsPerUnit)
+            .value<int32_t>(2000, 4)
+            .value<int32_t>(2001, 3)
+            .points(2020, {c.originX, c.originY})
+            .value<int32_t>(3001, 12)
+            .value<int32_t>(3010, static_cast<int32_t>(good.size()))
+            .raw(3011, good);
+        WriteStreams(path("origin.orz"), {{DataStreamName, records.bytes}});
+        OpenCurrent(4, 3, 1.0, {});
+        ASSERT_TRUE(ImportBinaryLayer(path("origin.orz")));
+        EXPECT_EQ(SetPixelsOf(document().binaryLayer.pixels, 4).size(),
+                  static_cast<size_t>(c.expectedSet));
+    }
+}
+
 TEST_F(ImportBinaryLayerTest, NeedsAnImage) {
     const QString file = Save({8, 6, 1.0, {}, {{1, 1}}});
     EXPECT_FALSE(ImportBinaryLayer(file));
