@@ -45,14 +45,20 @@ public:
                unsigned(down[-1] >= threshold) << 6 | unsigned(at[-1] >= threshold) << 7;
     }
 
-    // Examines one pixel; true when it changed.
+    // Examines one pixel; true when it changed. Most pixels lie inside a
+    // region or the background, with all four edge neighbours on their own
+    // side: then at most four ring positions differ, which neither table
+    // accepts (lowering needs 5 or 8 clear, raising 5 or more set), so those
+    // are passed over before the full pattern is read.
     bool visit(uint8_t* at, PassKind kind) const {
         if (kind == PassKind::Lowering) {
-            if (*at > low && tables.lowering[pattern(at, low)]) {
+            if (*at > low && (at[-1] < low || at[1] < low || at[-w] < low || at[w] < low) &&
+                tables.lowering[pattern(at, low)]) {
                 *at = static_cast<uint8_t>(low);
                 return true;
             }
-        } else if (*at < high && tables.raising[pattern(at, high + 1)]) {
+        } else if (*at < high && (at[-1] > high || at[1] > high || at[-w] > high || at[w] > high) &&
+                   tables.raising[pattern(at, high + 1)]) {
             *at = static_cast<uint8_t>(high);
             return true;
         }
