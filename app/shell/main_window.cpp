@@ -30,6 +30,7 @@
 #include "shell/status_bar_widget.h"
 #include "shell/theme_icons.h"
 #include "shell/tool_strip_widget.h"
+#include "utilkit/utilkit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -761,6 +762,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     TheSettings().windowGeometry = saveGeometry();
     event->accept();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    // The desktop's number format changed: read the separators again.
+    if (event->type() == QEvent::LocaleChange)
+        HandleWinIniChange();
+    QMainWindow::changeEvent(event);
 }
 
 void MainWindow::documentChanged() {

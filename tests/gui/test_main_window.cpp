@@ -1,6 +1,7 @@
 #include "test_main_window_support.h"
 
 #include "document/image_view.h"
+#include "lists/list_file.h"
 #include "shell/command_table.h"
 #include "shell/info_dialogs.h"
 #include "shell/main_window.h"
@@ -240,6 +241,29 @@ TEST_F(MainWindowTest, RecentFilesAreListedNewestFirstAndOpenFromTheMenu) {
     EXPECT_EQ(TheDocument().width, 512);
     EXPECT_EQ(TheSettings().recentImageFiles[0], first);
     EXPECT_EQ(TheSettings().recentImageFiles[1], second);
+}
+
+TEST_F(MainWindowTest, ARecentListOpensFromItsPosition) {
+    ListEntry entry;
+    entry.identifier = QUuid::createUuid();
+    entry.label = QStringLiteral("sixth");
+    TheMeasurementsList().addOrUpdate(entry);
+    const QString path = temporaryPath(QStringLiteral("sixth.orl"));
+    ASSERT_TRUE(SaveListFile(path));
+    ResetProcessList();
+    for (int index = 0; index < RecentFileCount; ++index)
+        TheSettings().recentListFiles[index] =
+            temporaryPath(QStringLiteral("list%1.orl").arg(index));
+    TheSettings().recentListFiles[5] = path;
+    TheSettings().listPanelVisible = false;
+
+    ASSERT_TRUE(window_->runCommand(command::FirstRecentList + 5));
+    ASSERT_EQ(TheMeasurementsList().entryCount(), 1);
+    EXPECT_EQ(TheMeasurementsList().entries().front().label, QStringLiteral("sixth"));
+    EXPECT_TRUE(TheSettings().listPanelVisible);
+    EXPECT_EQ(TheSettings().recentListFiles[0], path);
+    EXPECT_EQ(TheSettings().recentListFiles[1], temporaryPath(QStringLiteral("list0.orl")));
+    EXPECT_TRUE(warnings_.isEmpty());
 }
 
 TEST_F(MainWindowTest, EnablesCommandsFromTheDocumentState) {
