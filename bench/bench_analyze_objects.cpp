@@ -147,6 +147,24 @@ void BM_AnalyzeTraceOnly(benchmark::State& state) {
     Analyze(state, tool::Area, settings);
 }
 
+// What one computation of the analysed objects' measures costs: finalising
+// computes an Area's measures twice, so this figure twice is the share of
+// BM_AnalyzeArea that is not the analysis itself.
+void BM_RecomputeAnalysedAreas(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    InstallDocument();
+    DeleteAll();
+    ClearUndo();
+    InstallLayer(kind);
+    AnalyzeObjects(tool::Area, AnalysisSettings());
+    for (auto _ : state)
+        RecomputeAll(false);
+    state.SetLabel(LayerName(kind));
+    state.counters["objects"] = double(TheDocument().objects.size());
+    DeleteAll();
+    ClearUndo();
+}
+
 void BM_OpenCvFindContours(benchmark::State& state, int mode) {
     const cv::Mat& layer = Layer(int(state.range(0)));
     size_t found = 0;
@@ -189,6 +207,7 @@ BENCHMARK(BM_OpenCvConnectedComponentsWithStats) LAYERS;
 BENCHMARK(BM_AnalyzeTraceOnly) LAYERS;
 BENCHMARK(BM_AnalyzeArea) LAYERS;
 BENCHMARK(BM_AnalyzeAreaNoNesting) LAYERS;
+BENCHMARK(BM_RecomputeAnalysedAreas) LAYERS;
 // Circles for the particles only: the center fit is cubic in the vertices, and
 // the ragged outline has tens of thousands of them (days of fitting).
 BENCHMARK(BM_AnalyzeCircle)->Arg(Particles)->Unit(benchmark::kMillisecond);
