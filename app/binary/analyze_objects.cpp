@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -233,7 +234,12 @@ int AnalyzeObjects(ToolType type, const AnalysisSettings& settings) {
         layer.pixels.size() !=
             static_cast<std::size_t>(document.width) * static_cast<std::size_t>(document.height))
         return 0;
+    // Objects are finalised through the slot of the object being drawn; one
+    // the user has begun (a script can run mid-drawing) waits aside.
+    std::optional<MeasureObject> drawing = std::move(document.objectUnderConstruction);
+    document.objectUnderConstruction.reset();
     const int made = Analysis(type, settings, layer, document.width, document.height).run();
+    document.objectUnderConstruction = std::move(drawing);
     if (made > 0)
         NotifyDocumentObservers(&DocumentObserver::statisticsInvalidated, true);
     return made;

@@ -245,6 +245,20 @@ TEST_F(AnalyzeObjectsTest, ObjectsAreMadeInScanOrderAndListedNewestFirst) {
         EXPECT_EQ(made[i]->points.front(), starts[i]) << i;
 }
 
+TEST_F(AnalyzeObjectsTest, AnObjectBeingDrawnSurvivesTheRun) {
+    InstallLayer(WithRect(Blank(20, 20), cv::Rect(5, 4, 10, 10)));
+    document().currentTool = tool::Path;
+    MeasureObject path = CreateObject(PointsToFinish(tool::Path));
+    path.points = {{1, 1}, {3, 2}};
+    const QUuid guid = path.guid;
+    document().objectUnderConstruction = std::move(path);
+    ASSERT_EQ(AnalyzeObjects(tool::Area, AnalysisSettings()), 1);
+    ASSERT_TRUE(document().objectUnderConstruction.has_value());
+    EXPECT_EQ(document().objectUnderConstruction->guid, guid);
+    EXPECT_EQ(document().objectUnderConstruction->points.size(), 2u);
+    EXPECT_EQ(document().objects.front().toolType, tool::Area);
+}
+
 TEST_F(AnalyzeObjectsTest, OnlyTheFirstObjectOfARunRecordsAnUndoEntry) {
     cv::Mat layer = Blank(30, 20);
     layer(cv::Rect(2, 2, 4, 4)).setTo(255);
