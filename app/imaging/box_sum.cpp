@@ -115,7 +115,11 @@ WindowSumRows::WindowSumRows(const NeighbourhoodBuffers& buffers, int n)
     : buffers_(buffers), n_(n), half_(n / 2), narrow_(n <= 257) {
     const int height = buffers.height;
     const std::size_t rowBytes = buffers.rowBytes();
-    slots_ = std::min(n + 1, height);
+    // Narrow sums keep a ring of the n + 1 rows a window can reach, so each
+    // row is summed once. Wide ones (windows above 257, only from scripts)
+    // would need up to four times the image: they sum the entering and the
+    // leaving row afresh into two slots.
+    slots_ = narrow_ ? std::min(n + 1, height) : 2;
     extended_.resize((static_cast<std::size_t>(buffers.width) + 2 * half_) * buffers.bytesPerPixel);
     if (narrow_)
         ring16_.resize(rowBytes * slots_);
@@ -140,8 +144,8 @@ void WindowSumRows::sumRow(int r, void* out) {
     }
 }
 
-const void* WindowSumRows::horizontal(int r) {
-    const int slot = r % slots_;
+const void* WindowSumRows::horizontal(int r, int wideSlot) {
+    const int slot = narrow_ ? r % slots_ : wideSlot;
     const std::size_t offset = static_cast<std::size_t>(slot) * buffers_.rowBytes();
     void* data = narrow_ ? static_cast<void*>(ring16_.data() + offset)
                          : static_cast<void*>(ring32_.data() + offset);
@@ -167,9 +171,9 @@ void WindowSumRows::start(int y) {
         if (r == height - 1)
             times += static_cast<uint32_t>(std::max(0, last - (height - 1)));
         if (narrow_)
-            AddColumns(sums_.data(), static_cast<const uint16_t*>(horizontal(r)), count, times);
+            AddColumns(sums_.data(), static_cast<const uint16_t*>(horizontal(r, 0)), count, times);
         else
-            AddColumns(sums_.data(), static_cast<const uint32_t*>(horizontal(r)), count, times);
+            AddColumns(sums_.data(), static_cast<const uint32_t*>(horizontal(r, 0)), count, times);
     }
 }
 
@@ -182,8 +186,8 @@ void WindowSumRows::next() {
         return;
     const int count = buffers_.rowBytes();
     // The entering row first: its slot never holds the leaving row.
-    const void* in = horizontal(entering);
-    const void* out = horizontal(leaving);
+    const void* in = horizontal(entering, 0);
+    const void* out = horizontal(leaving, 1);
     if (narrow_)
         SlideColumns16(sums_.data(), static_cast<const uint16_t*>(in),
                        static_cast<const uint16_t*>(out), count);

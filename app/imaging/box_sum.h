@@ -3,7 +3,7 @@
 //
 // Each source row is summed horizontally once (replicated edges; directly
 // for small windows, as a running sum for large ones) and kept in a ring of
-// n + 1 rows; the window sum of row y is the running vertical sum of those
+// n + 1 rows (for n <= 257); the window sum of row y is the running vertical sum of those
 // rows, updated by one entering and one leaving row. Moving the window one
 // pixel costs the same for every n.
 #pragma once
@@ -43,9 +43,9 @@ public:
     const uint32_t* sums() const { return sums_.data(); }
 
 private:
-    // Slot of the ring holding the horizontal sums of source row r, filled on
-    // first use.
-    const void* horizontal(int r);
+    // The horizontal sums of source row r: from the ring when the sums are
+    // narrow, else computed into `wideSlot` (0 or 1) unless already there.
+    const void* horizontal(int r, int wideSlot);
     void sumRow(int r, void* out);
 
     NeighbourhoodBuffers buffers_;

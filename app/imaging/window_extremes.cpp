@@ -70,9 +70,11 @@ public:
         : buffers_(buffers), n_(n), half_(n / 2),
           extendedBytes_((static_cast<std::size_t>(buffers.width) + 2 * half_) *
                          buffers.bytesPerPixel),
-          suffix_(static_cast<std::size_t>(n) * buffers.rowBytes()),
-          prefix_(static_cast<std::size_t>(n) * buffers.rowBytes()), vertical_(buffers.rowBytes()),
-          ping_(extendedBytes_), pong_(extendedBytes_) {}
+          suffixStorage_(static_cast<std::size_t>(std::min(n, buffers.height)) *
+                         buffers.rowBytes()),
+          prefixStorage_(static_cast<std::size_t>(std::min(n, buffers.height)) *
+                         buffers.rowBytes()),
+          vertical_(buffers.rowBytes()), ping_(extendedBytes_), pong_(extendedBytes_) {}
 
     // Starts a band whose first output row is y.
     void start(int y) {
@@ -88,11 +90,27 @@ public:
     }
 
 private:
-    const uint8_t* sourceRow(int extendedRow) const {
-        return buffers_.sourceRow(ClampIndex(extendedRow, buffers_.height));
+    // Block entries are kept for image rows only: a position above the top
+    // holds the same extreme as row 0 of its block (that row repeats it), one
+    // below the bottom the same as the last row. So a block takes at most
+    // min(n, height) rows of memory, however large n is.
+    struct BlockRows {
+        int first = 0; // image rows [first, last] are stored
+        int last = 0;
+        std::vector<uint8_t>* storage = nullptr;
+        int rowBytes = 0;
+
+        uint8_t* at(int imageRow) const {
+            const int r = std::clamp(imageRow, first, last);
+            return storage->data() + std::size_t(r - first) * rowBytes;
+        }
+    };
+
+    BlockRows blockRows(int firstExtended, std::vector<uint8_t>& storage) const {
+        const int height = buffers_.height;
+        return BlockRows{ClampIndex(firstExtended, height),
+                         ClampIndex(firstExtended + n_ - 1, height), &storage, buffers_.rowBytes()};
     }
-    uint8_t* suffixRow(int j) { return suffix_.data() + std::size_t(j) * buffers_.rowBytes(); }
-    uint8_t* prefixRow(int j) { return prefix_.data() + std::size_t(j) * buffers_.rowBytes(); }
 
     // Blocks of n extended rows start at bandStart - half. Block k's suffix
     // extremes and block k + 1's prefix extremes answer every output row
@@ -100,13 +118,15 @@ private:
     void fillBlocks(int k) {
         const int count = buffers_.rowBytes();
         const int first = bandStart_ - half_ + k * n_;
-        std::memcpy(suffixRow(n_ - 1), sourceRow(first + n_ - 1), count);
-        for (int j = n_ - 2; j >= 0; --j)
-            PickInto<e>(sourceRow(first + j), suffixRow(j + 1), suffixRow(j), count);
-        const int next = first + n_;
-        std::memcpy(prefixRow(0), sourceRow(next), count);
-        for (int j = 1; j < n_ - 1; ++j)
-            PickInto<e>(sourceRow(next + j), prefixRow(j - 1), prefixRow(j), count);
+        suffix_ = blockRows(first, suffixStorage_);
+        std::memcpy(suffix_.at(suffix_.last), buffers_.sourceRow(suffix_.last), count);
+        for (int r = suffix_.last - 1; r >= suffix_.first; --r)
+            PickInto<e>(buffers_.sourceRow(r), suffix_.at(r + 1), suffix_.at(r), count);
+        prefix_ = blockRows(first + n_, prefixStorage_);
+        std::memcpy(prefix_.at(prefix_.first), buffers_.sourceRow(prefix_.first), count);
+        for (int r = prefix_.first + 1; r <= prefix_.last; ++r)
+            PickInto<e>(buffers_.sourceRow(r), prefix_.at(r - 1), prefix_.at(r), count);
+        blockStart_ = first;
         block_ = k;
     }
 
@@ -116,10 +136,11 @@ private:
         if (k != block_)
             fillBlocks(k);
         const int count = buffers_.rowBytes();
+        const int start = blockStart_ + j; // the window's first extended row
         if (j == 0)
-            std::memcpy(vertical_.data(), suffixRow(0), count);
+            std::memcpy(vertical_.data(), suffix_.at(start), count);
         else
-            PickInto<e>(suffixRow(j), prefixRow(j - 1), vertical_.data(), count);
+            PickInto<e>(suffix_.at(start), prefix_.at(start + n_ - 1), vertical_.data(), count);
     }
 
     // out[x] = extreme of vertical[x - half .. x + half], edges replicated.
@@ -148,12 +169,15 @@ private:
     int n_;
     int half_;
     std::size_t extendedBytes_;
-    std::vector<uint8_t> suffix_;
-    std::vector<uint8_t> prefix_;
+    std::vector<uint8_t> suffixStorage_;
+    std::vector<uint8_t> prefixStorage_;
     std::vector<uint8_t> vertical_;
     std::vector<uint8_t> ping_;
     std::vector<uint8_t> pong_;
+    BlockRows suffix_;
+    BlockRows prefix_;
     int bandStart_ = 0;
+    int blockStart_ = 0;
     int block_ = -1;
 };
 

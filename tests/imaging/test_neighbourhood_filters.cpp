@@ -400,8 +400,15 @@ TEST(NeighbourhoodFilterOracle, WindowsFarLargerThanTheImage) {
         }
     }
     // OpenCV's 32-bit sums overflow beyond n = 2901: weigh each pixel by the
-    // number of window positions it stands for instead.
-    for (int n : {2897, 2899, MaxWindowSize}) {
+    // number of window positions it stands for instead. The taller image
+    // slides windows above 257 (32-bit row sums) over many rows.
+    const QImage tall = RandomImage(4, 37, 22);
+    for (const auto& [image, n] : {std::pair{image, 2897},
+                                   {image, 2899},
+                                   {image, MaxWindowSize},
+                                   {tall, 259},
+                                   {tall, 301},
+                                   {tall, 1001}}) {
         QImage expected = image.copy();
         auto weights = [n](int at, int size) {
             std::vector<int64_t> w(size, 0);
