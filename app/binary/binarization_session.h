@@ -30,7 +30,8 @@ public:
     int initialUpper() const { return initialUpper_; }
 
     // Thresholds the displayed image with these levels and shows the result;
-    // the percentage of set pixels for "Total area: %.3f%%".
+    // the percentage of set pixels for "Total area: %.3f%%". The dialog's
+    // first preview, right after begin(), uses the initial thresholds.
     std::optional<double> preview(int lower, int upper);
 
     // OK: previews unless these levels were the last previewed, records the
