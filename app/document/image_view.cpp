@@ -374,7 +374,11 @@ void ImageView::documentChanged() {
 void ImageView::updateScrollBars() {
     ViewState& view = TheDocument().view;
     const QSize content = contentSize();
-    const QSize client = viewport()->size();
+    // An image that fits once the scroll bars are gone needs none: measured
+    // against the view with its bars, it would keep them for good.
+    const QSize whole = maximumViewportSize();
+    const bool fitsWhole = content.width() <= whole.width() && content.height() <= whole.height();
+    const QSize client = fitsWhole ? whole : viewport()->size();
     const QPoint clamped = ClampScroll(QPoint(view.scrollX, view.scrollY), content, client);
     view.scrollX = clamped.x();
     view.scrollY = clamped.y();
@@ -611,6 +615,7 @@ void ImageView::drawObjects(QPainter& painter, const QRect& exposed) {
     // wholly under boxes painted later is never seen and is skipped. With
     // thousands of boxes at a small zoom most of them are.
     CoverageGrid coverage(exposed, CoverageCell);
+    const QRect surface = viewport()->rect();
     for (auto plan = plans.rbegin(); plan != plans.rend(); ++plan) {
         if (plan->box) {
             // Painted pixels: right and bottom are the box's exclusive edges.
@@ -619,6 +624,11 @@ void ImageView::drawObjects(QPainter& painter, const QRect& exposed) {
                                       plan->box->bottom() - plan->box->top()));
             if (painted.isEmpty() || !painted.intersects(exposed)) {
                 plan->drawBox = plan->box->intersects(exposed);
+            } else if (!surface.contains(painted)) {
+                // Cut by the surface's edge, a box is drawn as it is (Qt then
+                // leaves out the last corner of its outline, so it hides
+                // nothing for sure).
+                plan->drawBox = true;
             } else {
                 plan->picture = infoBoxes_->entry(*plan->object, *plan->box, resources.infoFont);
                 // A text reaching out of its box shows even when the box is hidden.
