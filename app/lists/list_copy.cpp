@@ -2,6 +2,24 @@
 
 #include "lists/cell_text.h"
 #include "lists/list_columns.h"
+#include "lists/statistics.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace {
+
+bool PutOnClipboard(const QString& text) {
+    if (text.isEmpty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    clipboard->setText(text);
+    return true;
+}
+
+} // namespace
 
 QString ListCopyText(const MeasurementsList& list, const Settings& settings) {
     const std::vector<MeasureColumn> columns = VisibleColumns(settings);
@@ -19,4 +37,12 @@ QString ListCopyText(const MeasurementsList& list, const Settings& settings) {
         text += QLatin1String("\r\n");
     }
     return text;
+}
+
+bool CopyListSelection() {
+    return PutOnClipboard(ListCopyText(TheMeasurementsList(), TheSettings()));
+}
+
+bool CopyStatisticsSelection() {
+    return PutOnClipboard(StatisticsCopyText(TheStatistics()));
 }

@@ -10,3 +10,9 @@
 // by tabs, the row ended by CR LF; no header line. Empty when no row is
 // selected.
 QString ListCopyText(const MeasurementsList& list, const Settings& settings);
+
+// The Copy commands of the two panels: the text goes to the clipboard as
+// plain (Unicode) text. Nothing happens, and false is answered, when no row
+// is selected or there is no clipboard.
+bool CopyListSelection();
+bool CopyStatisticsSelection();

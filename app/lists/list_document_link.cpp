@@ -9,6 +9,10 @@
 #include "measure/object_operations.h"
 #include "shell/settings.h"
 
+#include <QSet>
+
+#include <algorithm>
+
 namespace {
 
 class ListObserver : public DocumentObserver {
@@ -69,6 +73,28 @@ void SelectListRow(int row, bool selected) {
         object->selected = selected;
         ObjectsChangedSelection();
     }
+}
+
+void SelectListRowRange(int first, int last, bool selected) {
+    MeasurementsList& list = TheMeasurementsList();
+    first = std::max(first, 0);
+    last = std::min(last, list.rowCount() - 1);
+    if (first > last)
+        return;
+    QSet<QUuid> identifiers;
+    for (int row = first; row <= last; ++row) {
+        list.setRowSelected(row, selected);
+        identifiers.insert(list.rows()[static_cast<size_t>(row)].identifier);
+    }
+    bool any = false;
+    for (MeasureObject& object : TheDocument().objects) {
+        if (identifiers.contains(object.guid) && !object.deleted) {
+            object.selected = selected;
+            any = true;
+        }
+    }
+    if (any)
+        ObjectsChangedSelection();
 }
 
 void SelectAllListRows() {

@@ -20,6 +20,9 @@ MeasureObject* FindObjectOfRow(const QUuid& identifier);
 
 // A row's selected state changed in the view: the row and its object follow.
 void SelectListRow(int row, bool selected);
+// A change over a range of rows (first to last, inclusive): each row and its
+// object follow, in one pass over the image's objects.
+void SelectListRowRange(int first, int last, bool selected);
 // Select All: every row, and every object of those rows in the open image.
 void SelectAllListRows();
 

@@ -110,11 +110,19 @@ TEST_F(RowsFollowObjects, SelectionIsMirroredBothWays) {
     EXPECT_TRUE(b->selected);
     EXPECT_FALSE(list().rows()[static_cast<size_t>(list().rowOf(a->guid))].selected);
 
+    const MeasureObject* c = Draw(tool::Length, {{0, 9}, {10, 9}});
+    SelectNone();
+    SelectListRowRange(1, 5, true);
+    EXPECT_FALSE(a->selected);
+    EXPECT_TRUE(b->selected);
+    EXPECT_TRUE(c->selected);
+    EXPECT_EQ(list().selectedRowCount(), 2);
+
     SelectNone();
     SelectAllListRows();
     EXPECT_TRUE(a->selected);
     EXPECT_TRUE(b->selected);
-    EXPECT_EQ(list().selectedRowCount(), 2);
+    EXPECT_EQ(list().selectedRowCount(), 3);
 }
 
 TEST_F(RowsFollowObjects, RenamingChangesObjectAndEntryAndCutsTheText) {

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <algorithm>
 
 namespace {
@@ -121,10 +124,16 @@ TEST_F(ListTexts, CopyGivesSixDecimalsWithAPointWhateverTheLocale) {
     AddEntries({first, second, third});
     EXPECT_EQ(ListCopyText(list(), TheSettings()), QString());
 
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    EXPECT_FALSE(CopyListSelection());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+
     list().setRowSelected(0, true);
     list().setRowSelected(1, true);
-    EXPECT_EQ(ListCopyText(list(), TheSettings()),
-              QStringLiteral("L1\t12.345679\tnote\r\nL2\t\t\r\n"));
+    const QString expected = QStringLiteral("L1\t12.345679\tnote\r\nL2\t\t\r\n");
+    EXPECT_EQ(ListCopyText(list(), TheSettings()), expected);
+    ASSERT_TRUE(CopyListSelection());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
 }
 
 TEST_F(ListTexts, ColumnsDialogKeepsTheLabelColumnAndSkipsReservedOnes) {
