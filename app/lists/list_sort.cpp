@@ -21,7 +21,7 @@ bool IsTextColumn(MeasureColumn column) {
 }
 
 bool IsValueColumn(MeasureColumn column) {
-    return column >= 6001 && column <= column::Custom2;
+    return column >= 6001 && column <= column::Custom2 && !IsReservedColumn(column);
 }
 
 const QString& TextOf(const ListEntry& entry, MeasureColumn column) {

@@ -6,8 +6,9 @@
 
 // Compares two entries under a column: labels (6000), units (6033) and info
 // texts (6034) by the user's locale ignoring case, an absent text as empty;
-// values (6001-6032) numerically, so missing values (1e30) come after every
-// number; any other column compares equal. Negative, zero or positive.
+// values (6001-6032, reserved ones aside) numerically, so missing values
+// (1e30) come after every number; any other column compares equal. Negative,
+// zero or positive.
 int CompareEntries(const ListEntry& first, const ListEntry& second, MeasureColumn column);
 
 // A header click: sorts the rows by the column, multiplied by the list's sort

@@ -89,8 +89,8 @@ TEST_F(ListTexts, SortingPutsMissingValuesLastAndAlternatesDirection) {
 }
 
 TEST_F(ListTexts, CompareEntriesAgreesWithNumbersAndCaseFolding) {
-    const ListEntry low = Entry(tool::Length, QStringLiteral("abc"), {{slot::Length, 1}});
-    const ListEntry high = Entry(tool::Length, QStringLiteral("ABD"), {{slot::Length, 2}});
+    const ListEntry low = Entry(tool::Length, QStringLiteral("abc"), {{slot::Length, 1}, {0, 1}});
+    const ListEntry high = Entry(tool::Length, QStringLiteral("ABD"), {{slot::Length, 2}, {0, 2}});
     const ListEntry missing = Entry(tool::Length, QStringLiteral("Abc"), {});
     EXPECT_LT(CompareEntries(low, high, column::Length), 0);
     EXPECT_GT(CompareEntries(missing, high, column::Length), 0);
