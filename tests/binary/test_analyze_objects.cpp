@@ -215,6 +215,34 @@ TEST_F(AnalyzeObjectsTest, CalibratedDiscBecomesACircle) {
     EXPECT_NEAR(circle.measures[slot::Area], std::numbers::pi * radius * radius, 1e-9);
 }
 
+TEST_F(AnalyzeObjectsTest, DiscsOfEverySizeGiveTheirCentersAndRadii) {
+    struct Disc {
+        cv::Point center;
+        int radius;
+    };
+    // In scan order of their top pixels.
+    const Disc discs[] = {{{20, 10}, 5},  {{110, 30}, 21}, {{70, 12}, 2},
+                          {{30, 40}, 13}, {{60, 45}, 8},   {{15, 62}, 3}};
+    cv::Mat layer = Blank(140, 70);
+    for (const Disc& d : discs)
+        cv::circle(layer, d.center, d.radius, cv::Scalar(255), cv::FILLED);
+    InstallLayer(layer);
+    document().calibration.pixelsPerUnit = 2.5;
+    ASSERT_EQ(AnalyzeObjects(tool::Circle, AnalysisSettings()), 6);
+    const auto made = InCreationOrder();
+    for (size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(discs[i].radius);
+        const QPointF onCircle = made[i]->points[0], center = made[i]->points[1];
+        EXPECT_NEAR(center.x(), discs[i].center.x, 0.5);
+        EXPECT_NEAR(center.y(), discs[i].center.y, 0.5);
+        // The outline's pixels lie up to one pixel inside the drawn radius.
+        const double radius = center.y() - onCircle.y();
+        EXPECT_LE(radius, discs[i].radius + 0.5);
+        EXPECT_GE(radius, discs[i].radius - 1.0);
+        EXPECT_DOUBLE_EQ(made[i]->measures[slot::Radius], radius / 2.5);
+    }
+}
+
 TEST_F(AnalyzeObjectsTest, CircleFitFailureMakesNoObject) {
     // A lone pixel and a straight line cannot be fitted; the disc can.
     cv::Mat layer = Blank(60, 40);
