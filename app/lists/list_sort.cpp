@@ -16,6 +16,12 @@ QCollator CaseInsensitiveCollator() {
     return collator;
 }
 
+// Qt's sort keys ignore the case setting in the C locale (they are the text
+// itself there), so texts are case-folded before they are collated.
+QString Folded(const QString& text) {
+    return text.toCaseFolded();
+}
+
 bool IsTextColumn(MeasureColumn column) {
     return column == column::First || column == 6033 || column == 6034;
 }
@@ -36,7 +42,8 @@ int CompareValues(double first, double second) {
 
 int CompareEntries(const ListEntry& first, const ListEntry& second, MeasureColumn column) {
     if (IsTextColumn(column))
-        return CaseInsensitiveCollator().compare(TextOf(first, column), TextOf(second, column));
+        return CaseInsensitiveCollator().compare(Folded(TextOf(first, column)),
+                                                 Folded(TextOf(second, column)));
     if (IsValueColumn(column)) {
         const size_t index = static_cast<size_t>(SlotOf(column));
         return CompareValues(first.values[index], second.values[index]);
@@ -62,7 +69,7 @@ void SortRowsByColumn(MeasurementsList& list, MeasureColumn column) {
         const ListEntry* entry = list.find(row.identifier);
         std::optional<QCollatorSortKey> text;
         if (entry && IsTextColumn(column))
-            text = collator.sortKey(TextOf(*entry, column));
+            text = collator.sortKey(Folded(TextOf(*entry, column)));
         keyed.push_back({row, entry, std::move(text)});
     }
 

@@ -60,8 +60,9 @@ TEST_F(ListTexts, SortingPutsMissingValuesLastAndAlternatesDirection) {
     std::vector<ListEntry> entries = {
         Entry(tool::Area, QStringLiteral("beta"), {{slot::Perimeter, 7}}),
         Entry(tool::Length, QStringLiteral("Alpha"), {}),
-        Entry(tool::Area, QStringLiteral("gamma"), {{slot::Perimeter, -1}}),
+        Entry(tool::Area, QStringLiteral("Gamma"), {{slot::Perimeter, -1}}),
         Entry(tool::Area, QString(), {{slot::Perimeter, 3}}),
+        Entry(tool::Area, QStringLiteral("BETA"), {{slot::Perimeter, 7}}),
     };
     AddEntries(entries);
     auto labels = [] {
@@ -73,15 +74,17 @@ TEST_F(ListTexts, SortingPutsMissingValuesLastAndAlternatesDirection) {
     using Labels = std::vector<QString>;
     const QString none;
 
-    // First click ascending: numbers in order, the missing one last.
+    // First click ascending: numbers in order, the missing one last; equal
+    // values keep their order.
     SortRowsByColumn(list(), column::Perimeter);
-    EXPECT_EQ(labels(), (Labels{"gamma", none, "beta", "Alpha"}));
+    EXPECT_EQ(labels(), (Labels{"Gamma", none, "beta", "BETA", "Alpha"}));
     // The next click, on another column, sorts descending: labels ignoring
-    // case, an absent label counting as empty and so last.
+    // case (so "beta" and "BETA" are equal and keep their order), an absent
+    // label counting as empty and so last.
     SortRowsByColumn(list(), 6000);
-    EXPECT_EQ(labels(), (Labels{"gamma", "beta", "Alpha", none}));
+    EXPECT_EQ(labels(), (Labels{"Gamma", "beta", "BETA", "Alpha", none}));
     SortRowsByColumn(list(), column::Perimeter);
-    EXPECT_EQ(labels(), (Labels{"gamma", none, "beta", "Alpha"}));
+    EXPECT_EQ(labels(), (Labels{"Gamma", none, "beta", "BETA", "Alpha"}));
 
     // Rows stay tied to their entries.
     for (int row = 0; row < list().rowCount(); ++row)
