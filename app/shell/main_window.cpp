@@ -28,6 +28,7 @@
 #include "shell/recovery_file.h"
 #include "shell/settings.h"
 #include "shell/status_bar_widget.h"
+#include "shell/status_texts.h"
 #include "shell/theme_icons.h"
 #include "shell/tool_strip_widget.h"
 #include "utilkit/utilkit.h"
@@ -786,6 +787,15 @@ void MainWindow::viewInvalidated(const QRectF&) {
 
 void MainWindow::displayImagesInvalidated() {
     imageView_->viewport()->update();
+}
+
+void MainWindow::selectionCountChanged(int count) {
+    statusBar_->setPartText(1, SelectionCountText(count));
+    statusBar_->setPartText(2, TotalAreaText(TheDocument()));
+}
+
+void MainWindow::totalAreaChanged() {
+    statusBar_->setPartText(2, TotalAreaText(TheDocument()));
 }
 
 void MainWindow::currentToolChanged(ToolType) {

@@ -72,6 +72,8 @@ public:
     void viewInvalidated(const QRectF&) override;
     void displayImagesInvalidated() override;
     void currentToolChanged(ToolType) override;
+    void selectionCountChanged(int count) override;
+    void totalAreaChanged() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

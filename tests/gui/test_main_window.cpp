@@ -2,12 +2,16 @@
 
 #include "document/image_view.h"
 #include "lists/list_file.h"
+#include "measure/measure_column.h"
+#include "measure/object_operations.h"
 #include "shell/command_table.h"
 #include "shell/info_dialogs.h"
 #include "shell/main_window.h"
 #include "shell/panel_container_widget.h"
 #include "shell/recent_files.h"
 #include "shell/status_bar_widget.h"
+#include "shell/status_texts.h"
+#include "support/environment_locale.h"
 #include "utilkit/utilkit.h"
 
 #include <QAction>
@@ -385,6 +389,50 @@ TEST_F(MainWindowTest, ImagePropertiesShowSizeAndOriginInPixelsAndUnits) {
         EXPECT_EQ(dialog.calibratedText(QString::fromUtf8(c.label)),
                   QString::fromUtf8(c.calibrated));
     }
+}
+
+// The status bar follows the selection: how many objects, and the area of
+// those that have one as a share of the image.
+TEST_F(MainWindowTest, StatusBarShowsTheSelectionAndItsTotalArea) {
+    openSample("ihc-micrograph.jpg"); // 512 x 512
+    Document& document = TheDocument();
+    document.calibration.pixelsPerUnit = 2.0;
+    const auto addObject = [&](ToolType type, double area) {
+        MeasureObject object;
+        object.toolType = type;
+        object.guid = QUuid::createUuid();
+        if (area >= 0)
+            object.measures[SlotOf(column::Area)] = area;
+        document.objects.push_front(object);
+    };
+    addObject(tool::Rectangle, 1000.0);
+    addObject(tool::Circle, 310.5);
+    addObject(tool::Length, -1); // no Area value
+    StatusBarWidget* bar = window_->statusBarWidget();
+    ASSERT_TRUE(window_->runCommand(command::SelectAll));
+    EXPECT_EQ(bar->partText(1), QStringLiteral("3 objects selected"));
+    // 1310.5 units of 4 pixels each: 5242 of 262144 pixels.
+    EXPECT_EQ(bar->partText(2), QStringLiteral("Total area: 1310.500 (2.0%)"));
+
+    SelectNone();
+    EXPECT_EQ(bar->partText(1), QString());
+    EXPECT_EQ(bar->partText(2), QString());
+
+    // The cursor in the user's units: origin at the bottom-left corner.
+    struct Case {
+        const char* locale;
+        QPointF point;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"C.UTF-8", {10, 500}, "X: 5.000  Y: 6.000"},
+        {"de_DE.UTF-8", {0.5, 512}, "X: 0,250  Y: 0,000"},
+    };
+    for (const Case& c : cases) {
+        const EnvironmentLocale locale(c.locale);
+        EXPECT_EQ(CursorPositionText(document, c.point), QString::fromUtf8(c.text));
+    }
+    EXPECT_EQ(SelectionCountText(1), QStringLiteral("1 object selected"));
 }
 
 TEST_F(MainWindowTest, StatusBarPartsFollowTheWindowWidth) {
