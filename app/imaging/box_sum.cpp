@@ -6,8 +6,7 @@
 namespace {
 
 // Below this window size the horizontal sum adds the n shifted copies of the
-// row, vectorised; above it a running sum (one add and one subtract per
-// byte, serial per byte lane) is cheaper.
+// row, vectorised; above it the sums are built by doubling (DoublingRowSum).
 constexpr int DirectSumLimit = 15;
 
 constexpr int Block = 32;
@@ -39,6 +38,71 @@ ORVALIS_INLINE_KERNEL void DirectRowSum(const uint8_t* __restrict extended, Sum*
 ORVALIS_ROW_KERNEL void DirectRowSum16(const uint8_t* extended, uint16_t* out, int count, int n,
                                        int bpp) {
     DirectRowSum(extended, out, count, n, bpp);
+}
+
+ORVALIS_ROW_KERNEL void Widen16(const uint8_t* __restrict in, uint16_t* __restrict out, int count) {
+    int i = 0;
+    for (; i + Block <= count; i += Block)
+        for (int j = 0; j < Block; ++j)
+            out[i + j] = in[i + j];
+    for (; i < count; ++i)
+        out[i] = in[i];
+}
+
+// out[i] = a[i] + b[i]; accumulate: out[i] += b[i].
+template <bool accumulate>
+ORVALIS_INLINE_KERNEL void Add16(const uint16_t* __restrict a, const uint16_t* __restrict b,
+                                 uint16_t* __restrict out, int count) {
+    auto one = [&](int i) {
+        if constexpr (accumulate)
+            out[i] = static_cast<uint16_t>(out[i] + b[i]);
+        else
+            out[i] = static_cast<uint16_t>(a[i] + b[i]);
+    };
+    int i = 0;
+    for (; i + Block <= count; i += Block)
+        for (int j = 0; j < Block; ++j)
+            one(i + j);
+    for (; i < count; ++i)
+        one(i);
+}
+
+ORVALIS_ROW_KERNEL void PairSums16(const uint16_t* a, const uint16_t* b, uint16_t* out, int count) {
+    Add16<false>(a, b, out, count);
+}
+
+ORVALIS_ROW_KERNEL void Accumulate16(uint16_t* out, const uint16_t* b, int count) {
+    Add16<true>(nullptr, b, out, count);
+}
+
+// Sums of n consecutive pixels by doubling: sums over spans of 1, 2, 4, ...
+// pixels, each the pair sum of the span before, and the window sum as the
+// spans of n's binary digits laid end to end. log2 n vectorised passes over
+// a row in the cache, where a running sum is one serial add per byte.
+// `span` and `other` hold the extended row's length.
+void DoublingRowSum(const uint8_t* extended, int extendedCount, uint16_t* out, int count, int n,
+                    int bpp, uint16_t* span, uint16_t* other) {
+    Widen16(extended, span, extendedCount);
+    int width = 1;             // pixels per span sum
+    int offset = 0;            // pixels already covered
+    int valid = extendedCount; // span sums that lie inside the row
+    bool started = false;
+    for (int bit = 1; bit <= n; bit <<= 1) {
+        if (n & bit) {
+            if (started)
+                Accumulate16(out, span + offset * bpp, count);
+            else
+                std::memcpy(out, span + offset * bpp, count * sizeof(uint16_t));
+            started = true;
+            offset += width;
+        }
+        if (2 * bit <= n) {
+            valid -= width * bpp;
+            PairSums16(span, span + width * bpp, other, valid);
+            std::swap(span, other);
+            width *= 2;
+        }
+    }
 }
 
 template <typename Sum>
@@ -121,6 +185,10 @@ WindowSumRows::WindowSumRows(const NeighbourhoodBuffers& buffers, int n)
     // leaving row afresh into two slots.
     slots_ = narrow_ ? std::min(n + 1, height) : 2;
     extended_.resize((static_cast<std::size_t>(buffers.width) + 2 * half_) * buffers.bytesPerPixel);
+    if (narrow_ && n > DirectSumLimit) {
+        span_.resize(extended_.size());
+        otherSpan_.resize(extended_.size());
+    }
     if (narrow_)
         ring16_.resize(rowBytes * slots_);
     else
@@ -138,7 +206,8 @@ void WindowSumRows::sumRow(int r, void* out) {
         if (n_ <= DirectSumLimit)
             DirectRowSum16(extended_.data(), sums, count, n_, bpp);
         else
-            RunningRowSum(extended_.data(), sums, count, n_, bpp);
+            DoublingRowSum(extended_.data(), static_cast<int>(extended_.size()), sums, count, n_,
+                           bpp, span_.data(), otherSpan_.data());
     } else {
         RunningRowSum(extended_.data(), static_cast<uint32_t*>(out), count, n_, bpp);
     }

@@ -2,7 +2,7 @@
 // byte of a pixel, for the arithmetic mean and Sharpen.
 //
 // Each source row is summed horizontally once (replicated edges; directly
-// for small windows, as a running sum for large ones) and kept in a ring of
+// for small windows, by doubling for large ones) and kept in a ring of
 // n + 1 rows (for n <= 257); the window sum of row y is the running vertical sum of those
 // rows, updated by one entering and one leaving row. Moving the window one
 // pixel costs the same for every n.
@@ -55,6 +55,7 @@ private:
     int slots_ = 1;
     int y_ = 0;
     std::vector<uint8_t> extended_;
+    std::vector<uint16_t> span_, otherSpan_; // doubling sums of large windows
     std::vector<uint16_t> ring16_;
     std::vector<uint32_t> ring32_;
     std::vector<int> slotRow_; // source row held by each slot, -1 none
