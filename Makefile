@@ -8,7 +8,7 @@ JOBS       ?= $(shell nproc)
 CMAKE_GENERATOR ?= Ninja
 FUZZ_SECONDS ?= 30
 
-.PHONY: all deps configure build test run test-asan fuzz bench clean
+.PHONY: all deps configure build test run test-asan fuzz bench screenshots clean
 
 all: build
 
@@ -44,6 +44,13 @@ fuzz: deps
 
 bench: build
 	@scripts/run-benchmarks $(BUILD)
+
+# Pictures of the main window and the image view, for people to look at.
+screenshots: configure
+	cmake --build $(BUILD) -j $(JOBS) --target gui_tests
+	QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$(CURDIR)/$(BUILD)/test-runtime \
+	    $(BUILD)/tests/gui_tests --gtest_filter='Screenshots.*'
+	@echo "Screenshots are in $(BUILD)/screenshots"
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
