@@ -11,6 +11,7 @@
 #include "shell/recent_files.h"
 #include "shell/status_bar_widget.h"
 #include "shell/status_texts.h"
+#include "shell/tool_strip_widget.h"
 #include "support/environment_locale.h"
 #include "utilkit/utilkit.h"
 
@@ -19,6 +20,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -433,6 +435,40 @@ TEST_F(MainWindowTest, StatusBarShowsTheSelectionAndItsTotalArea) {
         EXPECT_EQ(CursorPositionText(document, c.point), QString::fromUtf8(c.text));
     }
     EXPECT_EQ(SelectionCountText(1), QStringLiteral("1 object selected"));
+}
+
+// The toolbar's fields show brightness / 1.2 and contrast x 108 - 108, and
+// editing them sets value x 1.2 and (value + 108) / 108.
+TEST_F(MainWindowTest, ToolbarFieldsConvertBrightnessAndContrast) {
+    ToolStripWidget* strip = window_->toolStrip();
+    window_->refreshCommandStates();
+    EXPECT_FALSE(strip->brightnessField()->isEnabled()); // no image yet
+    openSample("ihc-micrograph.jpg");
+    EXPECT_TRUE(strip->brightnessField()->isEnabled());
+    EXPECT_FALSE(strip->toleranceField()->isEnabled()); // only with the magic wand
+
+    struct Shown {
+        float brightness, contrast;
+        int brightnessField, contrastField;
+    };
+    const Shown shown[] = {{60.0f, 1.5f, 50, 54}, {-0.6f, 0.5f, -1, -54}, {0.0f, 1.0f, 0, 0}};
+    for (const Shown& c : shown) {
+        TheDocument().brightness = c.brightness;
+        TheDocument().contrast = c.contrast;
+        strip->refresh(false);
+        EXPECT_EQ(strip->brightnessField()->value(), c.brightnessField) << c.brightness;
+        EXPECT_EQ(strip->contrastField()->value(), c.contrastField) << c.contrast;
+    }
+    strip->brightnessField()->setValue(25);
+    EXPECT_FLOAT_EQ(TheDocument().brightness, 30.0f);
+    strip->contrastField()->setValue(-27);
+    EXPECT_FLOAT_EQ(TheDocument().contrast, 0.75f);
+
+    ASSERT_TRUE(window_->runCommand(3211)); // the magic wand
+    EXPECT_EQ(TheDocument().currentTool, 3211);
+    EXPECT_TRUE(strip->toleranceField()->isEnabled());
+    strip->toleranceField()->setValue(12);
+    EXPECT_EQ(TheSettings().magicContourTolerance, 12);
 }
 
 TEST_F(MainWindowTest, StatusBarPartsFollowTheWindowWidth) {
