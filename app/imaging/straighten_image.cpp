@@ -1,5 +1,6 @@
 #include "imaging/straighten_image.h"
 
+#include "binary/binarize.h"
 #include "document/document.h"
 #include "document/document_events.h"
 #include "document/image_messages.h"
@@ -26,24 +27,15 @@ QPointF Rounded(QPointF p) {
     return QPointF(Int(p.x()), Int(p.y()));
 }
 
-// The layer byte of every pixel whose LumaGrey, as the view shows it, lies
-// within the thresholds; what binarizing with them gives.
-std::vector<uint8_t> LayerFromThresholds(const QImage& displayed, int lower, int upper) {
-    std::vector<uint8_t> layer;
-    const std::optional<ConstPixelView> pixels = ReadPixels(displayed);
-    if (!pixels)
-        return layer;
-    layer.resize(static_cast<std::size_t>(pixels->width) *
-                 static_cast<std::size_t>(pixels->height));
-    for (int y = 0; y < pixels->height; ++y) {
-        const uint8_t* in = pixels->row(y);
-        uint8_t* out = layer.data() + static_cast<std::ptrdiff_t>(y) * pixels->width;
-        for (int x = 0; x < pixels->width; ++x) {
-            const int grey = LumaGrey(in[3 * x + 2], in[3 * x + 1], in[3 * x]);
-            out[x] = lower <= grey && grey <= upper ? 255 : 0;
-        }
-    }
-    return layer;
+// A straightened image beyond these would take more memory than any image
+// this program opens; frame corners far outside the image (from a damaged
+// file) must not make it allocate gigabytes.
+constexpr int MaxStraightenedSide = 65536;
+constexpr long long MaxStraightenedPixels = 1LL << 28;
+
+bool AcceptableSize(const StraightenGeometry& geometry) {
+    return geometry.width <= MaxStraightenedSide && geometry.height <= MaxStraightenedSide &&
+           static_cast<long long>(geometry.width) * geometry.height <= MaxStraightenedPixels;
 }
 
 } // namespace
@@ -122,6 +114,8 @@ StraightenResult StraightenImage(double lineAngle) {
 
     const StraightenGeometry geometry = StraightenGeometryFor(
         correction, document.image.width(), document.image.height(), document.frameCorners);
+    if (!AcceptableSize(geometry))
+        return StraightenResult::Failed;
     QImage image;
     try {
         image = StraightenedImage(document.image, geometry);
@@ -145,12 +139,7 @@ StraightenResult StraightenImage(double lineAngle) {
     BinaryLayer& layer = document.binaryLayer;
     if (layer.exists()) {
         layer.pixels.clear();
-        try {
-            layer.pixels = LayerFromThresholds(document.displayImage, layer.lowerThreshold,
-                                               layer.upperThreshold);
-        } catch (const std::bad_alloc&) {
-            layer.pixels.clear();
-        }
+        Binarize(document.displayImage, layer.lowerThreshold, layer.upperThreshold);
         NotifyDocumentObservers(&DocumentObserver::displayImagesInvalidated);
     }
     document.modified = true;

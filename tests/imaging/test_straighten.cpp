@@ -204,7 +204,7 @@ TEST_F(StraightenTest, AFinishedStraightenLineStraightensTheImage) {
     EXPECT_NEAR(straightened.points[0].y(), straightened.points[1].y(), 1e-9);
 }
 
-TEST_F(StraightenTest, ANarrowImageAndWithoutAnImage) {
+TEST_F(StraightenTest, APixelImageFarFrameCornersAndNoImage) {
     OpenScene(10);
     document().image = UniformImage(1, 1, 9, 9, 9);
     document().width = document().height = 1;
@@ -214,6 +214,15 @@ TEST_F(StraightenTest, ANarrowImageAndWithoutAnImage) {
     EXPECT_GE(document().image.width(), 1);
     EXPECT_EQ(document().binaryLayer.pixels.size(),
               static_cast<std::size_t>(document().image.width()) * document().image.height());
+
+    // Frame corners far outside the image (a damaged file) would ask for an
+    // image of a million pixels a side: refused, nothing changed.
+    OpenScene(10);
+    document().frameCorners[3] = QPointF(1e6, 1e6);
+    const DocumentState before = DocumentState::Of(document());
+    EXPECT_EQ(StraightenImage(30 * Degree), StraightenResult::Failed);
+    ExpectSameState(DocumentState::Of(document()), before);
+    EXPECT_EQ(UndoDepth(), 0);
 
     document().image = QImage();
     EXPECT_EQ(StraightenImage(30 * Degree), StraightenResult::NoImage);
