@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -189,9 +190,18 @@ bool WriteListStream(UKStorage* storage, bool silent) {
     }
     const MeasurementsList& list = TheMeasurementsList();
     const std::vector<uint8_t> bytes = BuildListStream(list, list.fileName);
-    const uint32_t written = FIOLEWrite(stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    const uint32_t written =
+        bytes.size() > UINT32_MAX
+            ? 0
+            : FIOLEWrite(stream, bytes.data(), static_cast<uint32_t>(bytes.size()));
     CloseStream(&stream);
-    return written == bytes.size();
+    // A stream that could not take the records (the disk is full) is as
+    // good as one that could not be made.
+    if (written != bytes.size()) {
+        Message(list_file_text::CannotCreateStream, silent);
+        return false;
+    }
+    return true;
 }
 
 bool ReadListStream(UKStorage* storage, bool takeHeader) {
