@@ -182,9 +182,11 @@ TEST_F(ImportBinaryLayerTest, FilesWithoutAUsableLayerLeaveTheCurrentOne) {
         const char* name;
         std::optional<std::map<std::u16string, QByteArray>> streams; // nothing: no file
         QString message;
+        const char* plainFile = nullptr; // a file that is not a compound file
     };
     const Case cases[] = {
         {"no file", std::nullopt, "Cannot open Storage file."},
+        {"not a compound file", std::nullopt, "Cannot open Storage file.", "\x89PNG\r\n"},
         {"no data stream", std::map<std::u16string, QByteArray>{{u"OrvalisImage", "x"}},
          "Cannot open Data Stream."},
         {"no layer records", std::map<std::u16string, QByteArray>{{DataStreamName, Header().bytes}},
@@ -234,6 +236,11 @@ TEST_F(ImportBinaryLayerTest, FilesWithoutAUsableLayerLeaveTheCurrentOne) {
         const QString file = path(QString::fromUtf8(c.name) + ".orz");
         if (c.streams)
             WriteStreams(file, *c.streams);
+        else if (c.plainFile) {
+            QFile plain(file);
+            ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+            plain.write(c.plainFile);
+        }
         OpenCurrent(4, 3, 1.0, {});
         messages.clear();
         EXPECT_FALSE(ImportBinaryLayer(file));
