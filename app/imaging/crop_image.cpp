@@ -20,6 +20,31 @@ bool SideInRange(int side) {
     return side >= 1 && side <= MaxCropSide;
 }
 
+// Takes the crop rectangle out of the document.
+std::optional<MeasureObject> RemoveCropRectangle() {
+    Document& document = TheDocument();
+    std::optional<MeasureObject> rectangle;
+    for (auto object = document.objects.begin(); object != document.objects.end(); ++object)
+        if (object->toolType == tool::CropRectangle) {
+            rectangle = std::move(*object);
+            document.objects.erase(object);
+            break;
+        }
+    if (!rectangle && document.objectUnderConstruction &&
+        document.objectUnderConstruction->toolType == tool::CropRectangle) {
+        rectangle = std::move(document.objectUnderConstruction);
+        document.objectUnderConstruction.reset();
+    }
+    if (rectangle)
+        NotifyDocumentObservers(&DocumentObserver::viewInvalidated, QRectF());
+    return rectangle;
+}
+
+void SelectionToolAgain() {
+    TheDocument().currentTool = tool::Selection;
+    NotifyDocumentObservers(&DocumentObserver::currentToolChanged, tool::Selection);
+}
+
 } // namespace
 
 QImage CroppedImage(const QImage& image, const QRect& rectangle) {
@@ -120,4 +145,18 @@ bool CropImage(int x, int y, int width, int height, TransformCaller caller) {
     NotifyDocumentObservers(&DocumentObserver::documentChanged);
     RecomputeAll(true);
     return true;
+}
+
+bool AcceptCropRectangle(int width, int height) {
+    const std::optional<MeasureObject> rectangle = RemoveCropRectangle();
+    SelectionToolAgain();
+    if (!rectangle)
+        return false;
+    const QPoint topLeft = CropRectangleTopLeft(*rectangle);
+    return CropImage(topLeft.x(), topLeft.y(), width, height);
+}
+
+void DiscardCropRectangle() {
+    RemoveCropRectangle();
+    SelectionToolAgain();
 }

@@ -35,6 +35,18 @@ std::vector<uint8_t> CroppedLayer(const std::vector<uint8_t>& pixels, int width,
 // truncated. A rectangle still holding its two entered points uses both.
 QPoint CropRectangleTopLeft(const MeasureObject& cropRectangle);
 
+// The Crop dialog's OK with the sizes of its fields: the crop rectangle (the
+// listed object of the crop type, else the one being drawn) gives the
+// top-left corner and goes, the image is cut, and the selection tool becomes
+// current. False when there is no crop rectangle or the cut was refused (the
+// rectangle is gone either way).
+bool AcceptCropRectangle(int width, int height);
+
+// Cancel or closing the Crop dialog: the crop rectangle goes and the
+// selection tool becomes current. Removing it changes nothing the user made,
+// so `modified` stays as it is.
+void DiscardCropRectangle();
+
 // The dialog's OK is enabled only while both sizes are at least 2.
 inline bool CropSizeAccepted(int width, int height) {
     return width >= 2 && height >= 2;

@@ -265,6 +265,41 @@ TEST_F(GeometricTransformTest, CropKeepsThePixelsInsideAndFillsTheRestGrey) {
     }
 }
 
+TEST_F(GeometricTransformTest, CropDialogOkCutsAtTheRectangleAndRemovesIt) {
+    OpenDocument(13, 7);
+    const DocumentState before = DocumentState::Of(document());
+    // Dragged from the bottom right to above and left of the image.
+    Draw(tool::CropRectangle, {QPointF(9.8, 5.3), QPointF(-2.4, -1.7)});
+    ASSERT_EQ(document().objects.front().toolType, tool::CropRectangle);
+    document().currentTool = tool::CropRectangle;
+
+    ASSERT_TRUE(AcceptCropRectangle(12, 7));
+    EXPECT_EQ(document().currentTool, tool::Selection);
+    EXPECT_EQ(document().objects.size(), before.objects.size()); // the rectangle is gone
+    EXPECT_EQ(document().image.size(), QSize(12, 7));
+    // Top-left (-2, -1): the old pixel (0, 0) is at (2, 1).
+    EXPECT_EQ(
+        std::memcmp(document().image.constScanLine(1) + 3 * 2, before.image.constScanLine(0), 3),
+        0);
+    EXPECT_EQ(document().origin, before.origin + QPointF(2, 1));
+    ASSERT_EQ(UndoDepth(), 1);
+    Undo();
+    ExpectSameState(DocumentState::Of(document()), before);
+}
+
+TEST_F(GeometricTransformTest, CropDialogCancelOnlyRemovesTheRectangle) {
+    OpenDocument(13, 7);
+    const DocumentState before = DocumentState::Of(document());
+    Draw(tool::CropRectangle, {QPointF(1, 1), QPointF(5, 5)});
+    document().modified = false;
+    DiscardCropRectangle();
+    ExpectSameState(DocumentState::Of(document()), before);
+    EXPECT_EQ(document().currentTool, tool::Selection);
+    EXPECT_FALSE(document().modified);
+    EXPECT_FALSE(AcceptCropRectangle(4, 4)); // no rectangle left
+    EXPECT_EQ(document().image.size(), QSize(13, 7));
+}
+
 TEST(CropDialog, TopLeftAndAcceptedSizes) {
     MeasureObject rectangle;
     rectangle.toolType = tool::CropRectangle;
