@@ -315,10 +315,9 @@ void MainWindow::registerHandlers() {
     h[command::BackgroundCorrection] = [this] { imageCommand(BackgroundCorrection); };
     h[command::Despeckle] = [this] { imageCommand(Despeckle); };
     h[command::ConvertToGrayscale] = [this] { imageCommand(ConvertToGrayscale); };
-    h[command::Grid] = [this] {
-        TheSettings().gridShown = !TheSettings().gridShown;
-        imageView_->viewport()->update();
-    };
+    h[command::Grid] = [this] { imageView_->toggleGrid(); };
+    h[1344] = [this] { imageView_->showAllInfoBoxes(true); };
+    h[1346] = [this] { imageView_->showAllInfoBoxes(false); };
     h[command::ToggleListPanel] = [this] { togglePanel(&Settings::listPanelVisible); };
     h[command::ToggleStatisticsPanel] = [this] { togglePanel(&Settings::statisticsPanelVisible); };
     h[command::ResetWindowLayout] = [this] { resetWindowLayout(); };
@@ -465,6 +464,8 @@ bool MainWindow::commandEnabled(CommandId id) const {
     case command::SaveAs:
     case command::ImageProperties:
     case command::Grid:
+    case 1344:
+    case 1346:
     case command::ZoomIn:
     case command::ZoomOut:
     case command::ZoomToFit:

@@ -298,6 +298,17 @@ TEST_F(MainWindowTest, EnablesCommandsFromTheDocumentState) {
     EXPECT_TRUE(TheSettings().gridShown);
     EXPECT_TRUE(window_->commandAction(command::Grid)->isChecked());
 
+    // Show and hide every info box.
+    TheDocument().objects.emplace_front();
+    TheDocument().objects.emplace_front();
+    ASSERT_TRUE(window_->runCommand(1344));
+    for (const MeasureObject& object : TheDocument().objects)
+        EXPECT_TRUE(object.infoBoxVisible);
+    ASSERT_TRUE(window_->runCommand(1346));
+    for (const MeasureObject& object : TheDocument().objects)
+        EXPECT_FALSE(object.infoBoxVisible);
+    TheDocument().objects.clear();
+
     // Closing the image disables them again; the unchanged image asks nothing.
     ASSERT_TRUE(window_->runCommand(command::Close));
     EXPECT_FALSE(TheDocument().hasImage());
