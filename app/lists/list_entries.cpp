@@ -178,6 +178,7 @@ void MeasurementsList::rebuildRows() {
     rows_.clear();
     rowIndex_.clear();
     rows_.reserve(entries_.size());
+    rowIndex_.reserve(static_cast<qsizetype>(entries_.size()));
     for (const ListEntry& entry : entries_) {
         rowIndex_.insert(entry.identifier, static_cast<int>(rows_.size()));
         rows_.push_back({entry.identifier, false});
