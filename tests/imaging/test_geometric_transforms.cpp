@@ -232,7 +232,14 @@ TEST_F(GeometricTransformTest, CropKeepsThePixelsInsideAndFillsTheRestGrey) {
                      << r.x() << "," << r.y() << " " << r.width() << "x" << r.height());
         OpenDocument(13, 7);
         const DocumentState before = DocumentState::Of(document());
+        // A path being drawn moves too.
+        MeasureObject drawing = CreateObject(PointsToFinish(tool::Path));
+        drawing.points = {QPointF(2.5, 3), QPointF(4, 1.25)};
+        document().objectUnderConstruction = drawing;
         ASSERT_TRUE(CropImage(r.x(), r.y(), r.width(), r.height()));
+        ASSERT_TRUE(document().objectUnderConstruction);
+        EXPECT_EQ(document().objectUnderConstruction->points[1],
+                  QPointF(4, 1.25) + QPointF(-r.x(), -r.y()));
         ASSERT_EQ(document().image.size(), r.size());
         EXPECT_EQ(document().width, r.width());
         EXPECT_EQ(document().height, r.height());
@@ -255,6 +262,13 @@ TEST_F(GeometricTransformTest, CropKeepsThePixelsInsideAndFillsTheRestGrey) {
         for (const MeasureObject& object : document().objects) {
             for (std::size_t i = 0; i < object.points.size(); ++i)
                 EXPECT_EQ(object.points[i], old->points[i] + shift);
+            ASSERT_FALSE(object.infoBoxText.isNull());
+            EXPECT_EQ(QPointF(object.infoAnchorX, object.infoAnchorY),
+                      QPointF(old->infoAnchorX, old->infoAnchorY) + shift);
+            if (object.hasAuxPoint() && object.auxX != NoCentroid &&
+                object.toolType != tool::Area) {
+                EXPECT_EQ(QPointF(object.auxX, object.auxY), QPointF(old->auxX, old->auxY) + shift);
+            }
             // Lengths and areas do not change with the place.
             EXPECT_DOUBLE_EQ(object.measures[slot::Length], old->measures[slot::Length]);
             EXPECT_DOUBLE_EQ(object.measures[slot::Area], old->measures[slot::Area]);
