@@ -90,6 +90,33 @@ TEST_F(RowsFollowObjects, RetypingKeepsTheRowAndTakesTheNewDefaultLabel) {
     EXPECT_DOUBLE_EQ(entry->values[slot::Area], 200.0);
 }
 
+TEST_F(RowsFollowObjects, AnEmptyUnitTextIsFilledInByType) {
+    document().calibration.unitAbbreviation = QStringLiteral(" mm");
+    struct Case {
+        ToolType type;
+        QString objectUnit;
+        QString listedUnit; // null: none
+    };
+    const Case cases[] = {
+        {tool::Unit, QString(), QStringLiteral("pixels")},
+        {tool::Angle, QString(), QString()},
+        {tool::Length, QString(), QStringLiteral(" mm")},
+        {tool::Circle, QStringLiteral(" in"), QStringLiteral(" in")},
+    };
+    for (const Case& c : cases) {
+        MeasureObject object;
+        object.guid = QUuid::createUuid();
+        object.toolType = c.type;
+        object.unit = c.objectUnit;
+        ListObject(object);
+        ASSERT_NE(list().find(object.guid), nullptr);
+        EXPECT_EQ(list().find(object.guid)->unit, c.listedUnit) << c.type;
+        EXPECT_EQ(list().find(object.guid)->unit.isNull(), c.listedUnit.isNull()) << c.type;
+        // The object keeps its own text.
+        EXPECT_EQ(object.unit, c.objectUnit);
+    }
+}
+
 TEST_F(RowsFollowObjects, CropRectanglesAreNeverListed) {
     OpenImage();
     Draw(tool::CropRectangle, {{0, 0}, {10, 10}});
