@@ -18,6 +18,7 @@
 #include "lists/list_entries.h"
 #include "lists/list_file.h"
 #include "measure/calibration_operations.h"
+#include "measure/fit_line.h"
 #include "measure/object_operations.h"
 #include "shell/command_line.h"
 #include "shell/file_dialogs.h"
@@ -316,6 +317,12 @@ void MainWindow::registerHandlers() {
     h[command::Despeckle] = [this] { imageCommand(Despeckle); };
     h[command::ConvertToGrayscale] = [this] { imageCommand(ConvertToGrayscale); };
     h[command::Grid] = [this] { imageView_->toggleGrid(); };
+    h[1266] = [this] {
+        const FitLineResult result = FitLine();
+        if (!result.message.isEmpty())
+            TheProgramPrompts().warning(result.message);
+        imageView_->documentChanged();
+    };
     h[1344] = [this] { imageView_->showAllInfoBoxes(true); };
     h[1346] = [this] { imageView_->showAllInfoBoxes(false); };
     h[command::ToggleListPanel] = [this] { togglePanel(&Settings::listPanelVisible); };
@@ -431,6 +438,7 @@ bool MainWindow::commandEnabled(CommandId id) const {
         return imagePanelActive && CanUndo();
     case command::Delete:
     case command::Duplicate:
+    case 1266: // Fit Line
         return imagePanelActive && image && CountSelected() > 0;
     case command::SelectAll:
         return imagePanelActive && image && !document.objects.empty();

@@ -427,7 +427,13 @@ TEST_F(MainWindowTest, StatusBarShowsTheSelectionAndItsTotalArea) {
     // 1310.5 units of 4 pixels each: 5242 of 262144 pixels.
     EXPECT_EQ(bar->partText(2), QStringLiteral("Total area: 1310.500 (2.0%)"));
 
+    // Fit Line needs points; objects without any say so and add nothing.
+    ASSERT_TRUE(window_->runCommand(1266));
+    ASSERT_EQ(warnings_.size(), 1);
+    EXPECT_EQ(document.objects.size(), 3u);
+
     SelectNone();
+    EXPECT_FALSE(window_->commandEnabled(1266));
     EXPECT_EQ(bar->partText(1), QString());
     EXPECT_EQ(bar->partText(2), QString());
 
