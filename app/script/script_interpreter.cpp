@@ -224,6 +224,11 @@ void ScriptInterpreter::ExecuteWhile() {
         ExecuteBody();
         if (failed() || flags.breaking || flags.skipping || flags.halt)
             break;
+        // A loop with an empty body runs no statement, but Escape must
+        // still stop it.
+        PumpMessages();
+        if (flags.halt)
+            break;
         setPosition(condition);
     }
     flags.inLoop = savedLoop;

@@ -67,6 +67,12 @@ TEST_F(ScriptStatementTest, EscapeStopsAnEndlessLoop) {
     EXPECT_EQ(result.outcome, ScriptRunOutcome::Finished);
     EXPECT_EQ(polls, 3);
     EXPECT_TRUE(output.isEmpty());
+
+    polls = 0;
+    EXPECT_EQ(Run(QStringLiteral("{ x = 1; WHILE (x < 5) { } ECHO('never') }")).outcome,
+              ScriptRunOutcome::Finished);
+    EXPECT_EQ(polls, 3);
+    EXPECT_TRUE(output.isEmpty());
 }
 
 TEST_F(ScriptStatementTest, EditorCaretStandsAtTheEndOfTheOffendingText) {
