@@ -309,7 +309,24 @@ TEST_F(MainWindowTest, EnablesCommandsFromTheDocumentState) {
         EXPECT_FALSE(object.infoBoxVisible);
     TheDocument().objects.clear();
 
+    // The binary commands need a layer: one white pixel dilates into the
+    // 3 x 3 square around it.
+    EXPECT_FALSE(window_->commandAction(1274)->isEnabled());
+    Document& document = TheDocument();
+    document.binaryLayer.pixels.assign(size_t(document.width) * document.height, 0);
+    document.binaryLayer.pixels[size_t(100) * document.width + 200] = 255;
+    window_->refreshCommandStates();
+    EXPECT_TRUE(window_->commandAction(1274)->isEnabled());
+    ASSERT_TRUE(window_->runCommand(1274));
+    const auto& layer = document.binaryLayer.pixels;
+    EXPECT_EQ(std::count(layer.begin(), layer.end(), uint8_t(255)), 9);
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx)
+            EXPECT_EQ(layer[size_t(100 + dy) * document.width + 200 + dx], 255);
+    }
+
     // Closing the image disables them again; the unchanged image asks nothing.
+    document.modified = false;
     ASSERT_TRUE(window_->runCommand(command::Close));
     EXPECT_FALSE(TheDocument().hasImage());
     EXPECT_EQ(saveQuestions_, 0);
