@@ -53,8 +53,10 @@ int main(int argc, char** argv) {
         CopySampleImages(FindSampleImagesFolder(QApplication::applicationDirPath()),
                          documentsFolder);
 
-    // The session is ending: park the document and ask to be started again
-    // with it; from now on closing asks nothing.
+    // The session is ending: park the document and the list, ask to be
+    // started again with them, and keep the settings, since the session
+    // manager may end the process without closing the window; from now on
+    // closing asks nothing.
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
                      [&window](QSessionManager& manager) {
                          window.setSessionEnding(true);
@@ -64,6 +66,8 @@ int main(int argc, char** argv) {
                              restart << path;
                          manager.setRestartCommand(restart);
                          manager.setRestartHint(QSessionManager::RestartIfRunning);
+                         TheSettings().windowGeometry = window.saveGeometry();
+                         SaveOptions();
                      });
 
     const int exitCode = QApplication::exec();
