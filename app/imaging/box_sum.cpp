@@ -49,30 +49,27 @@ ORVALIS_ROW_KERNEL void Widen16(const uint8_t* __restrict in, uint16_t* __restri
         out[i] = in[i];
 }
 
-// out[i] = a[i] + b[i]; accumulate: out[i] += b[i].
-template <bool accumulate>
-ORVALIS_INLINE_KERNEL void Add16(const uint16_t* __restrict a, const uint16_t* __restrict b,
-                                 uint16_t* __restrict out, int count) {
-    auto one = [&](int i) {
-        if constexpr (accumulate)
-            out[i] = static_cast<uint16_t>(out[i] + b[i]);
-        else
-            out[i] = static_cast<uint16_t>(a[i] + b[i]);
-    };
+// Plain loops over restrict pointers: a lambda would reach the pointers
+// through its closure, and the compiler could no longer prove that the
+// stores do not alias the loads.
+ORVALIS_ROW_KERNEL void PairSums16(const uint16_t* __restrict a, const uint16_t* __restrict b,
+                                   uint16_t* __restrict out, int count) {
     int i = 0;
     for (; i + Block <= count; i += Block)
         for (int j = 0; j < Block; ++j)
-            one(i + j);
+            out[i + j] = static_cast<uint16_t>(a[i + j] + b[i + j]);
     for (; i < count; ++i)
-        one(i);
+        out[i] = static_cast<uint16_t>(a[i] + b[i]);
 }
 
-ORVALIS_ROW_KERNEL void PairSums16(const uint16_t* a, const uint16_t* b, uint16_t* out, int count) {
-    Add16<false>(a, b, out, count);
-}
-
-ORVALIS_ROW_KERNEL void Accumulate16(uint16_t* out, const uint16_t* b, int count) {
-    Add16<true>(nullptr, b, out, count);
+ORVALIS_ROW_KERNEL void Accumulate16(uint16_t* __restrict out, const uint16_t* __restrict b,
+                                     int count) {
+    int i = 0;
+    for (; i + Block <= count; i += Block)
+        for (int j = 0; j < Block; ++j)
+            out[i + j] = static_cast<uint16_t>(out[i + j] + b[i + j]);
+    for (; i < count; ++i)
+        out[i] = static_cast<uint16_t>(out[i] + b[i]);
 }
 
 // Sums of n consecutive pixels by doubling: sums over spans of 1, 2, 4, ...

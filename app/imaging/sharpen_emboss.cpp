@@ -17,21 +17,66 @@ namespace {
 // the real value first gives the same byte (truncation maps [0, 255] into
 // itself and sends everything below 0 to 0 or less), needs no branch and
 // keeps huge values out of the integer conversion.
-ORVALIS_ROW_KERNEL void SharpenRow(const uint32_t* __restrict sums,
-                                   const uint8_t* __restrict centre, uint8_t* __restrict out,
-                                   int count, double area, double factor) {
-    constexpr int Block = 16;
-    auto one = [&](int i) {
-        const double c = centre[i];
-        const double value = c - factor * (static_cast<double>(sums[i]) - area * c);
-        out[i] = static_cast<uint8_t>(static_cast<int>(std::min(std::max(value, 0.0), 255.0)));
-    };
+ORVALIS_INLINE_KERNEL uint8_t Sharpened(uint32_t sum, uint8_t centre, double area, double factor) {
+    const double c = centre;
+    const double value = c - factor * (static_cast<double>(sum) - area * c);
+    return static_cast<uint8_t>(static_cast<int>(std::min(std::max(value, 0.0), 255.0)));
+}
+
+void SharpenRowPlain(const uint32_t* sums, const uint8_t* centre, uint8_t* out, int first,
+                     int count, double area, double factor) {
+    for (int i = first; i < count; ++i)
+        out[i] = Sharpened(sums[i], centre[i], area, factor);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+bool HasAvx2() {
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return has;
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m128i
+SharpenFour(__m128i sum32, __m128i centre32, __m256d areas, __m256d factors) {
+    const __m256d c = _mm256_cvtepi32_pd(centre32);
+    const __m256d d = _mm256_sub_pd(_mm256_cvtepi32_pd(sum32), _mm256_mul_pd(areas, c));
+    const __m256d value = _mm256_sub_pd(c, _mm256_mul_pd(factors, d));
+    return _mm256_cvttpd_epi32(
+        _mm256_min_pd(_mm256_max_pd(value, _mm256_setzero_pd()), _mm256_set1_pd(255.0)));
+}
+
+// Sharpened() eight bytes at a time with four-lane doubles: the same IEEE
+// operations in the same order. Sums must stay below 2^31 (signed lanes).
+__attribute__((target("avx2"))) void SharpenRowAvx2(const uint32_t* sums, const uint8_t* centre,
+                                                    uint8_t* out, int count, double area,
+                                                    double factor) {
+    const __m256d areas = _mm256_set1_pd(area), factors = _mm256_set1_pd(factor);
     int i = 0;
-    for (; i + Block <= count; i += Block)
-        for (int j = 0; j < Block; ++j)
-            one(i + j);
-    for (; i < count; ++i)
-        one(i);
+    for (; i + 8 <= count; i += 8) {
+        const __m256i sum = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + i));
+        int64_t eight;
+        std::memcpy(&eight, centre + i, 8);
+        const __m256i c = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(eight));
+        const __m128i a =
+            SharpenFour(_mm256_castsi256_si128(sum), _mm256_castsi256_si128(c), areas, factors);
+        const __m128i b = SharpenFour(_mm256_extracti128_si256(sum, 1),
+                                      _mm256_extracti128_si256(c, 1), areas, factors);
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_setzero_si128());
+        const int64_t packed = _mm_cvtsi128_si64(bytes);
+        std::memcpy(out + i, &packed, 8);
+    }
+    SharpenRowPlain(sums, centre, out, i, count, area, factor);
+}
+#endif
+
+void SharpenRow(const uint32_t* sums, const uint8_t* centre, uint8_t* out, int count, double area,
+                double factor) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (area * 255 < 2147483648.0 && HasAvx2()) {
+        SharpenRowAvx2(sums, centre, out, count, area, factor);
+        return;
+    }
+#endif
+    SharpenRowPlain(sums, centre, out, 0, count, area, factor);
 }
 
 } // namespace
@@ -77,22 +122,36 @@ namespace {
 constexpr int Block = 16;
 
 // The surface normal's x and y of pixels 1 .. width - 2 of a row, from the
-// relief rows above, at and below it (one byte per pixel).
+// relief rows above, at and below it (one byte per pixel): column sums and
+// row differences first, in loops the compiler vectorises.
 ORVALIS_ROW_KERNEL void EmbossNormals(const uint8_t* __restrict above,
                                       const uint8_t* __restrict middle,
-                                      const uint8_t* __restrict below, int32_t* __restrict nx,
+                                      const uint8_t* __restrict below,
+                                      int16_t* __restrict columnSum,
+                                      int16_t* __restrict rowDifference, int32_t* __restrict nx,
                                       int32_t* __restrict ny, int width) {
-    auto one = [&](int x) {
-        nx[x] = (above[x - 1] + middle[x - 1] + below[x - 1]) -
-                (above[x + 1] + middle[x + 1] + below[x + 1]);
-        ny[x] = (below[x - 1] + below[x] + below[x + 1]) - (above[x - 1] + above[x] + above[x + 1]);
-    };
-    int x = 1;
-    for (; x + Block <= width - 1; x += Block)
-        for (int j = 0; j < Block; ++j)
-            one(x + j);
-    for (; x < width - 1; ++x)
-        one(x);
+    int x = 0;
+    for (; x + Block <= width; x += Block)
+        for (int j = x; j < x + Block; ++j) {
+            columnSum[j] = static_cast<int16_t>(above[j] + middle[j] + below[j]);
+            rowDifference[j] = static_cast<int16_t>(below[j] - above[j]);
+        }
+    for (; x < width; ++x) {
+        columnSum[x] = static_cast<int16_t>(above[x] + middle[x] + below[x]);
+        rowDifference[x] = static_cast<int16_t>(below[x] - above[x]);
+    }
+    // Pixels 1 .. width - 2, in blocks from 1.
+    const int inner = width - 2;
+    int i = 0;
+    for (; i + Block <= inner; i += Block)
+        for (int j = i + 1; j < i + 1 + Block; ++j) {
+            nx[j] = columnSum[j - 1] - columnSum[j + 1];
+            ny[j] = rowDifference[j - 1] + rowDifference[j] + rowDifference[j + 1];
+        }
+    for (int j = i + 1; j <= inner; ++j) {
+        nx[j] = columnSum[j - 1] - columnSum[j + 1];
+        ny[j] = rowDifference[j - 1] + rowDifference[j] + rowDifference[j + 1];
+    }
 }
 
 // The shade of pixels [first, end) of a row. All terms are small integers,
@@ -137,11 +196,79 @@ __attribute__((target("avx2"))) void EmbossShadesAvx2(const int32_t* nx, const i
     EmbossShades(nx, ny, shade, x, width - 1, light, nz);
 }
 
-bool HasAvx2() {
-    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return has;
+#endif
+
+// The first byte of each of `width` three-byte pixels, and the reverse:
+// each shade into the three bytes of pixels [first, end). Byte shuffles on
+// AVX2 machines, plain loops otherwise.
+void FirstBytesPlain(const uint8_t* in, uint8_t* out, int first, int width) {
+    for (int x = first; x < width; ++x)
+        out[x] = in[3 * x];
+}
+
+void SpreadShadesPlain(const uint8_t* shade, uint8_t* out, int first, int end) {
+    for (int x = first; x < end; ++x)
+        out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = shade[x];
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void FirstBytesAvx2(const uint8_t* in, uint8_t* out, int width) {
+    const __m128i pick0 = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i pick1 =
+        _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1);
+    const __m128i pick2 =
+        _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const uint8_t* p = in + 3 * x;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+        const __m128i bytes =
+            _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, pick0), _mm_shuffle_epi8(b, pick1)),
+                         _mm_shuffle_epi8(c, pick2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), bytes);
+    }
+    FirstBytesPlain(in, out, x, width);
+}
+
+__attribute__((target("avx2"))) void SpreadShadesAvx2(const uint8_t* shade, uint8_t* out, int first,
+                                                      int end) {
+    const __m128i spread0 = _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    const __m128i spread1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    const __m128i spread2 =
+        _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+    int x = first;
+    for (; x + 16 <= end; x += 16) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shade + x));
+        uint8_t* p = out + 3 * x;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_shuffle_epi8(s, spread0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), _mm_shuffle_epi8(s, spread1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), _mm_shuffle_epi8(s, spread2));
+    }
+    SpreadShadesPlain(shade, out, x, end);
 }
 #endif
+
+void FirstBytes(const uint8_t* in, uint8_t* out, int width) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2()) {
+        FirstBytesAvx2(in, out, width);
+        return;
+    }
+#endif
+    FirstBytesPlain(in, out, 0, width);
+}
+
+void SpreadShades(const uint8_t* shade, uint8_t* out, int first, int end) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (HasAvx2()) {
+        SpreadShadesAvx2(shade, out, first, end);
+        return;
+    }
+#endif
+    SpreadShadesPlain(shade, out, first, end);
+}
 
 void Shades(const int32_t* nx, const int32_t* ny, uint8_t* shade, int width, EmbossLight light,
             double nz) {
@@ -173,11 +300,15 @@ bool EmbossFilter(const NeighbourhoodBuffers& buffers, int n, bool colour) {
         [&] {
             struct Workspace {
                 std::vector<uint8_t> relief; // three rows of first bytes
+                std::vector<int16_t> columnSum, rowDifference;
                 std::vector<int32_t> nx, ny;
                 std::vector<uint8_t> shade;
             };
             return Workspace{std::vector<uint8_t>(3 * static_cast<std::size_t>(width)),
-                             std::vector<int32_t>(width), std::vector<int32_t>(width),
+                             std::vector<int16_t>(width),
+                             std::vector<int16_t>(width),
+                             std::vector<int32_t>(width),
+                             std::vector<int32_t>(width),
                              std::vector<uint8_t>(width)};
         },
         [&](auto& work, int firstRow, int endRow) {
@@ -185,6 +316,10 @@ bool EmbossFilter(const NeighbourhoodBuffers& buffers, int n, bool colour) {
             auto extract = [&](int r) {
                 const uint8_t* in = buffers.sourceRow(r);
                 uint8_t* out = reliefRow(r);
+                if (bpp == 3) {
+                    FirstBytes(in, out, width);
+                    return;
+                }
                 for (int x = 0; x < width; ++x)
                     out[x] = in[x * bpp];
             };
@@ -195,15 +330,15 @@ bool EmbossFilter(const NeighbourhoodBuffers& buffers, int n, bool colour) {
             }
             for (int y = first; y < end; ++y) {
                 extract(y + 1);
-                EmbossNormals(reliefRow(y - 1), reliefRow(y), reliefRow(y + 1), work.nx.data(),
+                EmbossNormals(reliefRow(y - 1), reliefRow(y), reliefRow(y + 1),
+                              work.columnSum.data(), work.rowDifference.data(), work.nx.data(),
                               work.ny.data(), width);
                 Shades(work.nx.data(), work.ny.data(), work.shade.data(), width, light, nz);
                 const uint8_t* shade = work.shade.data();
                 const uint8_t* in = buffers.sourceRow(y);
                 uint8_t* out = buffers.destinationRow(y);
                 if (!colour && allBytes && bpp == 3) {
-                    for (int x = 1; x < width - 1; ++x)
-                        out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = shade[x];
+                    SpreadShades(shade, out, 1, width - 1);
                     continue;
                 }
                 for (int x = 1; x < width - 1; ++x)

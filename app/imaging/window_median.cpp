@@ -23,46 +23,47 @@ ORVALIS_INLINE_KERNEL uint8_t Median3(uint8_t a, uint8_t b, uint8_t c) {
     return a > b ? a : b;
 }
 
-// Sorts the three rows byte by byte into low, middle, high.
-ORVALIS_ROW_KERNEL void SortColumns(const uint8_t* __restrict r0, const uint8_t* __restrict r1,
-                                    const uint8_t* __restrict r2, uint8_t* __restrict low,
-                                    uint8_t* __restrict middle, uint8_t* __restrict high,
-                                    int count) {
-    int i = 0;
-    auto sort = [&](int k) {
-        uint8_t a = r0[k], b = r1[k], c = r2[k];
-        Sort2(a, b);
-        Sort2(b, c);
-        Sort2(a, b);
-        low[k] = a;
-        middle[k] = b;
-        high[k] = c;
-    };
-    for (; i + Block <= count; i += Block)
-        for (int j = 0; j < Block; ++j)
-            sort(i + j);
-    for (; i < count; ++i)
-        sort(i);
+// The median of nine for every byte of a row, from three extended rows: each
+// of the three columns of a window is sorted (low, middle, high), then the
+// median is that of the largest low, the median middle and the smallest high.
+// Everything stays in registers; sorting each column once per window instead
+// of once per row costs fewer cycles than storing and reloading the sorted
+// rows.
+ORVALIS_INLINE_KERNEL void SortColumn(const uint8_t* __restrict r0, const uint8_t* __restrict r1,
+                                      const uint8_t* __restrict r2, int k, uint8_t& low,
+                                      uint8_t& middle, uint8_t& high) {
+    uint8_t a = r0[k], b = r1[k], c = r2[k];
+    Sort2(a, b);
+    Sort2(b, c);
+    Sort2(a, b);
+    low = a;
+    middle = b;
+    high = c;
 }
 
-ORVALIS_ROW_KERNEL void CombineColumns(const uint8_t* __restrict low,
-                                       const uint8_t* __restrict middle,
-                                       const uint8_t* __restrict high, uint8_t* __restrict out,
-                                       int count, int bpp) {
-    auto combine = [&](int k) {
-        const int a = k, b = k + bpp, c = k + 2 * bpp;
-        uint8_t lowest = low[a] > low[b] ? low[a] : low[b];
-        lowest = lowest > low[c] ? lowest : low[c];
-        uint8_t highest = high[a] < high[b] ? high[a] : high[b];
-        highest = highest < high[c] ? highest : high[c];
-        out[k] = Median3(lowest, Median3(middle[a], middle[b], middle[c]), highest);
-    };
+ORVALIS_INLINE_KERNEL uint8_t MedianOfNineAt(const uint8_t* __restrict r0,
+                                             const uint8_t* __restrict r1,
+                                             const uint8_t* __restrict r2, int k, int bpp) {
+    uint8_t l0, m0, h0, l1, m1, h1, l2, m2, h2;
+    SortColumn(r0, r1, r2, k, l0, m0, h0);
+    SortColumn(r0, r1, r2, k + bpp, l1, m1, h1);
+    SortColumn(r0, r1, r2, k + 2 * bpp, l2, m2, h2);
+    uint8_t lowest = l0 > l1 ? l0 : l1;
+    lowest = lowest > l2 ? lowest : l2;
+    uint8_t highest = h0 < h1 ? h0 : h1;
+    highest = highest < h2 ? highest : h2;
+    return Median3(lowest, Median3(m0, m1, m2), highest);
+}
+
+ORVALIS_ROW_KERNEL void MedianOfNineRow(const uint8_t* __restrict r0, const uint8_t* __restrict r1,
+                                        const uint8_t* __restrict r2, uint8_t* __restrict out,
+                                        int count, int bpp) {
     int i = 0;
     for (; i + Block <= count; i += Block)
         for (int j = 0; j < Block; ++j)
-            combine(i + j);
+            out[i + j] = MedianOfNineAt(r0, r1, r2, i + j, bpp);
     for (; i < count; ++i)
-        combine(i);
+        out[i] = MedianOfNineAt(r0, r1, r2, i, bpp);
 }
 
 void MedianOfNine(const NeighbourhoodBuffers& buffers) {
@@ -71,15 +72,12 @@ void MedianOfNine(const NeighbourhoodBuffers& buffers) {
     RunInRowBands(
         buffers.height, buffers.rowBytes(),
         [&] {
-            // Three extended source rows, their sorted columns, the output.
-            return std::vector<uint8_t>(extended * 6 + buffers.rowBytes());
+            // Three extended source rows and the output.
+            return std::vector<uint8_t>(extended * 3 + buffers.rowBytes());
         },
         [&](std::vector<uint8_t>& work, int firstRow, int endRow) {
             uint8_t* rows[3] = {work.data(), work.data() + extended, work.data() + 2 * extended};
-            uint8_t* low = work.data() + 3 * extended;
-            uint8_t* middle = low + extended;
-            uint8_t* high = middle + extended;
-            uint8_t* out = high + extended;
+            uint8_t* out = work.data() + 3 * extended;
             int held[3] = {-2, -2, -2}; // source row in each slot
             for (int y = firstRow; y < endRow; ++y) {
                 const uint8_t* window[3];
@@ -92,10 +90,8 @@ void MedianOfNine(const NeighbourhoodBuffers& buffers) {
                     }
                     window[k] = rows[slot];
                 }
-                SortColumns(window[0], window[1], window[2], low, middle, high,
-                            static_cast<int>(extended));
                 uint8_t* row = OutputRow(buffers, y, out);
-                CombineColumns(low, middle, high, row, buffers.rowBytes(), bpp);
+                MedianOfNineRow(window[0], window[1], window[2], row, buffers.rowBytes(), bpp);
                 StoreRow(buffers, y, row);
             }
         });
