@@ -14,7 +14,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -245,6 +247,45 @@ TEST_F(StartupTest, ShiftAtStartOffersToResetTheOptions) {
         EXPECT_EQ(firstRun, !c.read);
         EXPECT_EQ(TheSettings().gridShown, c.read);
         EXPECT_EQ(TheSettings().defaultZoomPercent, c.read ? 640 : 100);
+    }
+}
+
+// The placement kept at exit reopens maximised when it was, never minimised,
+// and a window left on a screen that is gone comes back onto this one with
+// its size.
+TEST_F(StartupTest, TheSavedPlacementReopensOnTheVisibleScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        Qt::WindowState state;
+        QRect rectangle;
+    };
+    const Case cases[] = {
+        {"maximised", Qt::WindowMaximized, {40, 40, 500, 300}},
+        {"minimised", Qt::WindowMinimized, {40, 40, 500, 300}},
+        {"on a monitor that is gone",
+         Qt::WindowNoState,
+         {screen.right() + 3000, screen.bottom() + 2000, 500, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray placement;
+        {
+            MainWindow closing;
+            closing.setGeometry(c.rectangle);
+            closing.setWindowState(c.state);
+            closing.show();
+            placement = closing.saveGeometry();
+        }
+        MainWindow next;
+        ASSERT_TRUE(next.restoreGeometry(placement));
+        next.show();
+        EXPECT_FALSE(next.isMinimized());
+        EXPECT_EQ(next.isMaximized(), c.state == Qt::WindowMaximized);
+        if (c.state == Qt::WindowNoState) {
+            EXPECT_EQ(next.size(), c.rectangle.size());
+            EXPECT_TRUE(screen.intersects(next.frameGeometry()));
+        }
     }
 }
 
