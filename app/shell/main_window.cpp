@@ -138,11 +138,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     imageView_->setObjectName(QStringLiteral("imageView"));
     panels_->setPanelWidget(PanelKind::Image, imageView_, QStringLiteral("Image"));
     panels_->setPanelWidget(PanelKind::List,
-                            PlaceholderPanel(QStringLiteral("The measurements list is not "
-                                                            "available in this version.")),
+                            PlaceholderPanel(QStringLiteral("The measurement rows are not "
+                                                            "shown in this version.")),
                             QStringLiteral("Measurements list"));
     panels_->setPanelWidget(PanelKind::Statistics,
-                            PlaceholderPanel(QStringLiteral("Statistics are not available in "
+                            PlaceholderPanel(QStringLiteral("The statistics are not shown in "
                                                             "this version.")),
                             QStringLiteral("Statistics"));
     setCentralWidget(panels_);
@@ -166,9 +166,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(imageView_, &ImageView::zoomChanged, this,
             [this](double) { toolStrip_->refresh(repeat_.last() > 0); });
     connect(imageView_, &ImageView::cursorMoved, this, [this](QPointF point, bool inside) {
-        statusBar_->setPartText(
-            0,
-            inside ? QStringLiteral("%1, %2").arg(int(point.x())).arg(int(point.y())) : QString());
+        statusBar_->setPartText(0, inside ? CursorPositionText(TheDocument(), point) : QString());
     });
     connect(panels_, &PanelContainerWidget::panelMenuRequested, this, &MainWindow::showPanelMenu);
     connect(panels_, &PanelContainerWidget::panelCloseRequested, this, &MainWindow::closePanel);

@@ -468,6 +468,11 @@ TEST_F(MainWindowTest, StatusBarShowsTheSelectionAndItsTotalArea) {
         const EnvironmentLocale locale(c.locale);
         EXPECT_EQ(CursorPositionText(document, c.point), QString::fromUtf8(c.text));
     }
+    // The view's cursor reaches part 1; leaving the image clears it.
+    emit window_->imageView()->cursorMoved(QPointF(10, 500), true);
+    EXPECT_EQ(bar->partText(0), QStringLiteral("X: 5.000  Y: 6.000"));
+    emit window_->imageView()->cursorMoved(QPointF(-1, -1), false);
+    EXPECT_EQ(bar->partText(0), QString());
     EXPECT_EQ(SelectionCountText(1), QStringLiteral("1 object selected"));
 }
 
