@@ -9,7 +9,7 @@
 // cv::GaussianBlur of the same size and sigma is timed before it, and its
 // thresholds (L2 norm, low = 0.2 x high like ours) are the pair that marks
 // the share of edge pixels nearest to ours on this photograph. OpenCV runs on
-// one thread, as ours does; CPU times compare.
+// one thread, as ours does; the CPU times of the whole process compare.
 #include "imaging/canny_edges.h"
 #include "imaging/pixel_access.h"
 
@@ -125,10 +125,14 @@ void BM_CannyEdgesWideSigma(benchmark::State& state) {
     SetPixels(state);
 }
 
-BENCHMARK(BM_CannyEdges)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenCvGaussianAndCanny)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenCvCannyAlone)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CannyEdgesWideSigma)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CannyEdges)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCvGaussianAndCanny)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCvCannyAlone)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CannyEdgesWideSigma)
+    ->Arg(30)
+    ->Arg(100)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

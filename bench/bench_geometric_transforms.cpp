@@ -146,17 +146,27 @@ BENCHMARK(BM_RotateFlipImage)
     ->Arg(Right)
     ->Arg(Horizontal)
     ->Arg(Vertical)
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCvRotateFlip)
     ->Arg(Right)
     ->Arg(Horizontal)
     ->Arg(Vertical)
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RotateLayer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScaledImage)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenCvResize)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StraightenedImage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenCvWarpAffine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotateLayer)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScaledImage)
+    ->Arg(50)
+    ->Arg(200)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCvResize)
+    ->Arg(50)
+    ->Arg(200)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StraightenedImage)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCvWarpAffine)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -165,7 +175,8 @@ int main(int argc, char** argv) {
     // display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
-    // One thread, as ours: the CPU times compare.
+    // One thread for OpenCV; the CPU times (all threads of the process)
+    // compare, whatever else the machine runs.
     cv::setNumThreads(1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
