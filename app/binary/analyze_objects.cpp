@@ -14,6 +14,7 @@
 
 #include <QPointF>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -85,8 +86,8 @@ double TwiceSignedArea(const std::vector<QPointF>& polygon) {
 }
 
 // The size limits that are on. The length (largest vertex distance) costs
-// time quadratic in the vertices, so it is computed only when a length limit
-// asks for it; the area is PolygonMeasures' formula either way.
+// more than the area, so it is computed only when a length limit asks for
+// it; the area is PolygonMeasures' formula either way.
 bool PassesSizeLimits(const std::vector<QPointF>& polygon, const AnalysisSettings& settings,
                       double pixelsPerUnit) {
     const bool lengthLimit = settings.minimumLengthOn || settings.maximumLengthOn;
@@ -112,9 +113,50 @@ bool PassesSizeLimits(const std::vector<QPointF>& polygon, const AnalysisSetting
     return true;
 }
 
+// A region with more vertices than this fits its circle to this many points
+// spaced evenly along its outline instead: the fit's work grows with the cube
+// of its points (200 points: eight million triples; a ragged outline of
+// 15,000 vertices: days). Particles with fewer vertices are fitted to their
+// vertices exactly as before.
+constexpr std::size_t CircleFitMaximumPoints = 200;
+
+// `count` points at equal distances along the closed polygon's outline,
+// starting at its first vertex and following its order.
+std::vector<QPointF> EvenlySpacedAlongOutline(const std::vector<QPointF>& polygon,
+                                              std::size_t count) {
+    const std::size_t n = polygon.size();
+    const auto next = [&](std::size_t i) { return polygon[i + 1 < n ? i + 1 : 0]; };
+    double perimeter = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        perimeter += Distance(polygon[i], next(i));
+    if (!(perimeter > 0)) // every vertex the same point
+        return std::vector<QPointF>(polygon.begin(), polygon.begin() + std::ptrdiff_t(count));
+    std::vector<QPointF> samples;
+    samples.reserve(count);
+    std::size_t edge = 0;
+    double edgeStart = 0; // outline distance of polygon[edge]
+    double edgeLength = Distance(polygon[0], next(0));
+    for (std::size_t j = 0; j < count; ++j) {
+        const double at = perimeter * static_cast<double>(j) / static_cast<double>(count);
+        while (edge + 1 < n && edgeStart + edgeLength <= at) {
+            edgeStart += edgeLength;
+            ++edge;
+            edgeLength = Distance(polygon[edge], next(edge));
+        }
+        const double t = edgeLength > 0 ? std::min((at - edgeStart) / edgeLength, 1.0) : 0.0;
+        const QPointF from = polygon[edge], to = next(edge);
+        samples.emplace_back(from.x() + t * (to.x() - from.x()),
+                             from.y() + t * (to.y() - from.y()));
+    }
+    return samples;
+}
+
 // Replaces a Circle's vertices by the fitted circle: a point on it straight
-// above the center, then the center. False when no center can be fitted.
+// above the center, then the center. The radius is the mean distance from
+// the center to the points fitted. False when no center can be fitted.
 bool FitCircle(MeasureObject& object, double pixelsPerUnit) {
+    if (object.points.size() > CircleFitMaximumPoints)
+        object.points = EvenlySpacedAlongOutline(object.points, CircleFitMaximumPoints);
     if (!FitCenter(object, pixelsPerUnit))
         return false;
     const QPointF center(object.auxX, object.auxY);

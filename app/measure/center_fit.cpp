@@ -34,27 +34,52 @@ struct CenterSums {
     double x = 0, y = 0, xx = 0, yy = 0;
 };
 
+// Up to this many points the distances between every two points are
+// computed once (half a megabyte at most); beyond it each row is computed
+// when its middle point comes up, as the triple loop's own square roots
+// would. Past this size a fit takes seconds either way.
+constexpr size_t distanceTableMaximumPoints = 256;
+
+double PointDistance(QPointF from, QPointF to) {
+    const double dx = from.x() - to.x(), dy = from.y() - to.y();
+    return std::sqrt(dx * dx + dy * dy);
+}
+
 // The ordered-triple loop. Each triple repeats CircleCenterChecked's
 // arithmetic operation for operation (so the sums equal those of calling it),
 // with the distances and squared norms that do not depend on the innermost
-// index hoisted out of it.
+// index taken out of it, and the distances looked up instead of recomputed
+// (the same expression on the same operands: squares do not depend on the
+// order of a difference, so every lookup is bit-identical).
 CenterSums SumTripleCenters(const std::vector<QPointF>& points) {
     const size_t n = points.size();
     std::vector<double> norms(n);
     for (size_t i = 0; i < n; ++i)
         norms[i] = points[i].x() * points[i].x() + points[i].y() * points[i].y();
-    std::vector<double> fromA(n);
+    const bool tabled = n <= distanceTableMaximumPoints;
+    std::vector<double> table(tabled ? n * n : 0);
+    for (size_t k = 0; k < (tabled ? n : 0); ++k)
+        for (size_t l = 0; l < n; ++l)
+            table[k * n + l] = PointDistance(points[k], points[l]);
+    std::vector<double> scratchA(tabled ? 0 : n), scratchB(tabled ? 0 : n);
+    const auto row = [&](size_t k, std::vector<double>& scratch) -> const double* {
+        if (tabled)
+            return table.data() + k * n;
+        for (size_t l = 0; l < n; ++l)
+            scratch[l] = PointDistance(points[k], points[l]);
+        return scratch.data();
+    };
 
     CenterSums sums;
     for (size_t i = 0; i < n; ++i) {
         const double a1 = points[i].x(), a2 = points[i].y(), normA = norms[i];
-        for (size_t l = 0; l < n; ++l)
-            fromA[l] = Distance(points[l], points[i]);
+        const double* const fromA = row(i, scratchA);
         for (size_t k = 0; k < n; ++k) {
             if (k == i)
                 continue;
             const double b1 = points[k].x(), b2 = points[k].y(), normB = norms[k];
             const double sideA = fromA[k];
+            const double* const fromB = row(k, scratchB);
             for (size_t l = 0; l < n; ++l) {
                 if (l == i || l == k)
                     continue;
@@ -62,8 +87,7 @@ CenterSums SumTripleCenters(const std::vector<QPointF>& points) {
                 const double sideB = fromA[l];
                 if (sideA * sideB == 0)
                     continue;
-                const double dx = b1 - c1, dy = b2 - c2;
-                const double sideC = std::sqrt(dx * dx + dy * dy);
+                const double sideC = fromB[l];
                 double cosine =
                     (sideB * sideB + sideA * sideA - sideC * sideC) / (2 * sideA * sideB);
                 cosine = cosine < -1.0 ? -1.0 : (cosine > 1.0 ? 1.0 : cosine);

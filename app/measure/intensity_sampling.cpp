@@ -7,7 +7,10 @@
 #include "measure/polygon_fill.h"
 #include "utilkit/utilkit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <numbers>
 
 SamplingMask MaskOf(const MeasureObject& object) {
@@ -45,26 +48,92 @@ SamplingMask MaskOf(const MeasureObject& object) {
     return mask;
 }
 
-PixelSums SumMaskPixels(const SamplingMask& mask, const QImage& image) {
-    PixelSums sums;
-    if (image.isNull() || image.format() != QImage::Format_BGR888)
-        return sums;
-    const QRect bounds = image.rect();
-    const uchar* const bits = image.constBits();
-    const qsizetype stride = image.bytesPerLine();
-    const PixelRunVisitor addRun = [&](const PixelRun& run) {
-        const uchar* p = bits + run.y * stride + qsizetype(run.begin) * 3;
-        const uchar* const end = p + qsizetype(run.end - run.begin) * 3;
+namespace {
+
+// Sums the channels of BGR888 pixel runs. The bytes go through 48 lanes, 16
+// pixels at a time, lane k adding byte k of every block: contiguous bytes
+// into contiguous lanes is a loop the compiler turns into whole-vector
+// additions, where three interleaved channel sums would stay one byte at a
+// time. Lane k belongs to channel k % 3. A 16-bit lane holds 257 blocks of
+// 255 at most, so the lanes are folded into the 64-bit sums by then.
+class ChannelSums {
+public:
+    void addRun(const uchar* p, qsizetype pixels) {
+        count_ += uint64_t(pixels);
+        while (pixels >= BlockPixels) {
+            if (blocks_ == MaximumBlocks)
+                fold();
+            const qsizetype blocks =
+                std::min<qsizetype>(pixels / BlockPixels, MaximumBlocks - blocks_);
+            AddBlocks(p, blocks, lanes_);
+            p += blocks * BlockBytes;
+            blocks_ += blocks;
+            pixels -= blocks * BlockPixels;
+        }
         uint64_t blue = 0, green = 0, red = 0;
-        for (; p != end; p += 3) {
+        for (; pixels > 0; --pixels, p += 3) {
             blue += p[0];
             green += p[1];
             red += p[2];
         }
-        sums.count += uint64_t(run.end - run.begin);
-        sums.blue += blue;
-        sums.green += green;
-        sums.red += red;
+        channels_[0] += blue;
+        channels_[1] += green;
+        channels_[2] += red;
+    }
+
+    PixelSums result() {
+        fold();
+        return PixelSums{count_, channels_[2], channels_[1], channels_[0]};
+    }
+
+private:
+    static constexpr int BlockPixels = 16;
+    static constexpr int BlockBytes = 3 * BlockPixels;
+    static constexpr qsizetype MaximumBlocks = 65535 / 255;
+
+    // The lanes are copied to a local array: bytes may alias anything, so
+    // adding into a member through `p` would keep every lane in memory.
+    static void AddBlocks(const uchar* p, qsizetype blocks, uint16_t (&stored)[BlockBytes]) {
+        uint16_t lanes[BlockBytes];
+        std::copy(std::begin(stored), std::end(stored), lanes);
+        for (qsizetype b = 0; b < blocks; ++b, p += BlockBytes)
+            for (int k = 0; k < BlockBytes; ++k)
+                lanes[k] = uint16_t(lanes[k] + p[k]);
+        std::copy(std::begin(lanes), std::end(lanes), stored);
+    }
+
+    void fold() {
+        for (int k = 0; k < BlockBytes; ++k) {
+            channels_[k % 3] += lanes_[k];
+            lanes_[k] = 0;
+        }
+        blocks_ = 0;
+    }
+
+    uint16_t lanes_[BlockBytes] = {};
+    qsizetype blocks_ = 0;
+    uint64_t channels_[3] = {}; // blue, green, red
+    uint64_t count_ = 0;
+};
+
+} // namespace
+
+PixelSums SumMaskPixels(const SamplingMask& mask, const QImage& image) {
+    if (image.isNull() || image.format() != QImage::Format_BGR888)
+        return PixelSums{};
+    const QRect bounds = image.rect();
+    const uchar* const bits = image.constBits();
+    const qsizetype stride = image.bytesPerLine();
+    ChannelSums sums;
+    const int height = image.height();
+    const auto addRun = [&](const PixelRun& run) {
+        const uchar* const first = bits + run.y * stride + qsizetype(run.begin) * 3;
+        // Runs come row by row, so the pixels below this run are likely
+        // next: ask for them now. Small shapes scattered over a large image
+        // otherwise wait for memory at the start of every row.
+        if (run.y + 2 < height)
+            __builtin_prefetch(first + 2 * stride);
+        sums.addRun(first, run.end - run.begin);
     };
     switch (mask.shape) {
     case SamplingMask::Shape::Polygon:
@@ -77,7 +146,7 @@ PixelSums SumMaskPixels(const SamplingMask& mask, const QImage& image) {
     case SamplingMask::Shape::None:
         break;
     }
-    return sums;
+    return sums.result();
 }
 
 double HueDegrees(double red, double green, double blue) {

@@ -90,7 +90,10 @@ MeasureObject* FinaliseObject(bool recordUndo) {
         SetUnitFromLine(object, false);
         break;
     case tool::Area:
-        ComputeMeasures(object);
+        // The measures are computed once the object is listed (below); a
+        // computation here would be overwritten before anyone reads it. Its one
+        // lasting effect, using up a protected info text, is kept.
+        object.keepInfoText = 0;
         break;
     case tool::Center:
         if (FitCenter(object))

@@ -4,6 +4,7 @@
 
 #include <QPointF>
 
+#include <cstddef>
 #include <optional>
 #include <span>
 
@@ -23,6 +24,22 @@ struct PolygonResult {
     std::optional<QPointF> centroid; // pixels; empty when the signed area is 0
     PixelExtent extent;
 };
+
+// The longest chord between two of `points`: the first pair (i < j, in the
+// order i, then j ascending) whose calibrated distance
+// sqrt(dx * dx + dy * dy) / pixelsPerUnit is the largest. Fewer than two
+// points: first = second = 0, length 0.
+//
+// Integer coordinates (traced outlines) take a fast path: the farthest pair
+// is between two convex-hull vertices and their squared distances are exact,
+// so only hull pairs are compared (time n log n + h^2 for h hull vertices).
+// The pair and the length are those of the all-pairs search, to the bit.
+struct LongestChord {
+    std::size_t first = 0;
+    std::size_t second = 0;
+    double length = 0;
+};
+LongestChord FindLongestChord(std::span<const QPointF> points, double pixelsPerUnit);
 
 // Measures of the polygon through `points` (the closing edge back to the
 // first point is implicit), in units of `pixelsPerUnit` pixels (> 0).

@@ -6,6 +6,7 @@
 #include "binary/binary_display.h"
 #include "binary/test_analyze_objects_support.h"
 #include "core/document_fixture.h"
+#include "measure/center_fit.h"
 
 #include <gtest/gtest.h>
 
@@ -258,6 +259,64 @@ TEST_F(AnalyzeObjectsTest, CircleFitFailureMakesNoObject) {
     // entry, made nothing, and no later object records one.
     for (const UndoEntry& entry : UndoEntries())
         EXPECT_NE(entry.kind, UndoKind::ObjectAdded);
+}
+
+// Regions with up to 200 vertices are fitted to their own vertices: the
+// circle is exactly FitCenter's on the polygon an Area run gives. Larger
+// outlines are fitted to 200 points spread evenly along them, so a ragged
+// outline of a thousand vertices (a billion triples otherwise) takes moments
+// and still finds its disc.
+TEST_F(AnalyzeObjectsTest, CircleFitUsesEveryVertexUpToTheCapAndEvenPointsBeyond) {
+    struct CapCase {
+        const char* name;
+        int radius;
+        double bumps; // amplitude of the outline's wobble, pixels
+        bool overCap;
+    };
+    const CapCase cases[] = {
+        {"small disc", 9, 0, false},
+        {"mid-size disc", 45, 0, false},
+        {"large disc", 160, 0, true},
+        {"ragged disc of a thousand vertices", 200, 6, true},
+    };
+    for (const CapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const cv::Point center(c.radius + 40, c.radius + 30);
+        cv::Mat layer = Blank(2 * c.radius + 80, 2 * c.radius + 70);
+        std::vector<cv::Point> outline;
+        // A star-shaped outline (one radius per direction) never crosses itself.
+        const int corners = 4 * c.radius;
+        for (int k = 0; k < corners; ++k) {
+            const double t = 2 * std::numbers::pi * k / corners;
+            const double r =
+                c.radius +
+                c.bumps * (std::sin(23 * t) + std::sin(71 * t + 1) + std::sin(157 * t + 2)) / 3;
+            outline.emplace_back(int(std::lround(center.x + r * std::cos(t))),
+                                 int(std::lround(center.y + r * std::sin(t))));
+        }
+        cv::fillPoly(layer, std::vector<std::vector<cv::Point>>{outline}, cv::Scalar(255));
+        InstallLayer(layer);
+        document().calibration.pixelsPerUnit = 2;
+
+        ASSERT_EQ(AnalyzeObjects(tool::Area, AnalysisSettings()), 1);
+        MeasureObject vertices = document().objects.front();
+        ASSERT_EQ(vertices.points.size() > 200, c.overCap) << vertices.points.size();
+        DeleteAll();
+        ASSERT_EQ(AnalyzeObjects(tool::Circle, AnalysisSettings()), 1);
+        const MeasureObject& circle = document().objects.front();
+        const QPointF onCircle = circle.points[0], fitted = circle.points[1];
+        const double radius = fitted.y() - onCircle.y();
+        EXPECT_DOUBLE_EQ(circle.measures[slot::Radius], radius / 2);
+        if (!c.overCap) {
+            ASSERT_TRUE(FitCenter(vertices, 2));
+            EXPECT_EQ(fitted, QPointF(vertices.auxX, vertices.auxY));
+            EXPECT_DOUBLE_EQ(radius, vertices.measures[slot::Radius] * 2);
+        }
+        EXPECT_NEAR(fitted.x(), center.x, 0.5 + c.bumps / 4);
+        EXPECT_NEAR(fitted.y(), center.y, 0.5 + c.bumps / 4);
+        EXPECT_NEAR(radius, c.radius - 0.5, 1.0 + c.bumps / 2);
+        DeleteAll();
+    }
 }
 
 TEST_F(AnalyzeObjectsTest, ObjectsAreMadeInScanOrderAndListedNewestFirst) {

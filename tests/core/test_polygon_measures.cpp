@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -159,6 +160,84 @@ TEST(PolygonMeasures, DegeneratePolygons) {
     const PolygonResult bow = PolygonMeasures(eight, 1);
     EXPECT_EQ(bow.area, 0);
     EXPECT_FALSE(bow.centroid);
+}
+
+// The longest chord by its definition: over every pair (i < j, i then j
+// ascending), the first whose calibrated distance is the largest.
+LongestChord FirstLongestPair(const std::vector<QPointF>& p, double ppu) {
+    LongestChord best;
+    bool found = false;
+    for (size_t i = 0; i < p.size(); ++i)
+        for (size_t j = i + 1; j < p.size(); ++j) {
+            const double d = Hypot(p[j].x() - p[i].x(), p[j].y() - p[i].y()) / ppu;
+            if (!found || d > best.length) {
+                best = LongestChord{i, j, d};
+                found = true;
+            }
+        }
+    return best;
+}
+
+// Integer polygons take the convex-hull path; it must pick the very pair the
+// all-pairs search picks, ties, duplicates and collinear runs included.
+TEST(LongestChord, HullPathPicksTheSamePairAsEveryPair) {
+    struct ChordCase {
+        const char* name;
+        int span;       // coordinates 0 .. span - 1 (before the offset)
+        double offset;  // added to every coordinate
+        bool collinear; // all points on one line through the origin
+        double ppu;
+    };
+    const ChordCase cases[] = {
+        {"tiny grid: duplicates and ties everywhere", 4, 0, false, 1.0},
+        {"small grid, calibrated", 12, 0, false, 3.7},
+        {"wide grid, negative coordinates", 5000, -2500, false, 0.3},
+        {"collinear with repeats", 30, 0, true, 1.0},
+        {"largest exact coordinates", 64, 1048512, false, 2.0},
+        {"beyond the exact range: every pair", 64, 1048600, false, 2.0},
+        {"huge calibration: lengths underflow and tie", 50, 0, false, 1e305},
+        {"fractional coordinates: every pair", 40, 0.25, false, 1.0},
+    };
+    std::mt19937 random(21);
+    for (const ChordCase& c : cases) {
+        std::uniform_int_distribution<int> coordinate(0, c.span - 1);
+        std::uniform_int_distribution<int> count(32, 260);
+        for (int trial = 0; trial < 40; ++trial) {
+            std::vector<QPointF> points(static_cast<size_t>(count(random)));
+            for (QPointF& p : points) {
+                const double x = coordinate(random) + c.offset;
+                p = QPointF(x, c.collinear ? -2 * x : coordinate(random) + c.offset);
+            }
+            // A polygon's outline visits its far corners more than once.
+            if (trial % 3 == 0)
+                points.push_back(points[static_cast<size_t>(trial) % points.size()]);
+            const LongestChord found = FindLongestChord(points, c.ppu);
+            const LongestChord expected = FirstLongestPair(points, c.ppu);
+            SCOPED_TRACE(testing::Message() << c.name << ", trial " << trial);
+            ASSERT_EQ(found.first, expected.first);
+            ASSERT_EQ(found.second, expected.second);
+            ASSERT_EQ(found.length, expected.length);
+            EXPECT_EQ(PolygonMeasures(points, c.ppu).length, expected.length);
+        }
+    }
+}
+
+// A digital disc's outline: many diameters of nearly the same length.
+TEST(LongestChord, DiscOutlineMatchesEveryPair) {
+    for (const int radius : {20, 57, 140}) {
+        std::vector<QPointF> outline;
+        for (int k = 0; k < 8 * radius; ++k) {
+            const double t = 2 * std::numbers::pi * k / (8 * radius);
+            outline.emplace_back(std::round(500 + radius * std::cos(t)),
+                                 std::round(400 + radius * std::sin(t)));
+        }
+        const LongestChord found = FindLongestChord(outline, 1.5);
+        const LongestChord expected = FirstLongestPair(outline, 1.5);
+        SCOPED_TRACE(radius);
+        EXPECT_EQ(found.first, expected.first);
+        EXPECT_EQ(found.second, expected.second);
+        EXPECT_EQ(found.length, expected.length);
+    }
 }
 
 } // namespace
