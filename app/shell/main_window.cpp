@@ -687,6 +687,8 @@ void MainWindow::showDocument(const QString& title) {
     imageView_->documentChanged();
     if (TheDocument().zoomPercent <= 0)
         imageView_->zoomToFit();
+    // The panels and the toolbar follow the new document.
+    NotifyDocumentObservers(&DocumentObserver::documentChanged);
 }
 
 void MainWindow::refreshAfterDocumentChange() {
