@@ -17,6 +17,17 @@ Wide FloorDivide(Wide numerator, Wide denominator) {
     return quotient;
 }
 
+int64_t FloorDivide64(int64_t numerator, int64_t denominator) {
+    int64_t quotient = numerator / denominator;
+    if (numerator % denominator != 0 && numerator < 0)
+        --quotient;
+    return quotient;
+}
+
+// Coordinates and row counts below 2^24 keep an edge's arithmetic within
+// 64 bits; the 128-bit division the general case needs costs several times more.
+constexpr int64_t smallLimit = int64_t(1) << 24;
+
 // A non-horizontal edge, stepped row by row. At row v the edge crosses the
 // line y = v + 0.5 at X(v); the pixels left of the crossing (centre < X) are
 // those x < k(v) = ceil(X(v) - 0.5), and
@@ -58,6 +69,18 @@ bool MakeEdge(QPoint p, QPoint q, int64_t firstClipRow, int64_t lastClipRow, Act
     if (edge.firstRow > edge.lastRow)
         return false;
     edge.denominator = 2 * dy;
+    const int64_t rowsDown = edge.firstRow - y0;
+    if (std::abs(x0) < smallLimit && std::abs(dx) < smallLimit && dy < smallLimit &&
+        rowsDown < smallLimit) {
+        // Every product below stays under 2^53: 64-bit division suffices.
+        const int64_t numerator = 2 * x0 * dy + (2 * rowsDown + 1) * dx - dy;
+        const int64_t k = -FloorDivide64(-numerator, edge.denominator);
+        edge.k = k;
+        edge.remainder = k * edge.denominator - numerator;
+        edge.stepQuotient = FloorDivide64(2 * dx, edge.denominator);
+        edge.stepRemainder = 2 * dx - edge.stepQuotient * edge.denominator;
+        return true;
+    }
     const Wide numerator =
         Wide(2) * x0 * dy + (Wide(2) * edge.firstRow + 1 - Wide(2) * y0) * dx - dy;
     // ceil(n / d) = -floor(-n / d)
