@@ -2,11 +2,10 @@
 // central-difference gradients, non-maximum suppression with interpolated
 // neighbours, and hysteresis thresholds chosen from the magnitude histogram.
 //
-// Numbers follow the program's long-standing detector, so results are
-// reproducible bit for bit: the kernel 2.71828^(-x^2 / 2 sigma^2) /
-// (sigma sqrt(6.2831853)) over n = 1 + 2 ceil(2.5 sigma) samples, normalised
-// in single precision; near the borders each sum is divided by the weights
-// that fell inside the image; the smoothed values are scaled by 90 and kept
+// Every number is fixed so that results are reproducible bit for bit: the
+// kernel 2.71828^(-x^2 / 2 sigma^2) / (sigma sqrt(6.2831853)) over
+// n = 1 + 2 ceil(2.5 sigma) samples, normalised in single precision; near the borders each sum is
+// divided by the weights that fell inside the image; the smoothed values are scaled by 90 and kept
 // as 16-bit integers. Unlike OpenCV's Canny, the thresholds are not grey
 // levels: `high` is the share of candidate edge pixels whose magnitude lies
 // below the high threshold, and `low` is the low threshold as a fraction of

@@ -5,9 +5,9 @@
 // A transform reaches every point of every listed object and of the object
 // being drawn, their auxiliary points (when set) and their info-box anchors
 // (when they have an info-box text). Quarter turns and flips map pixel
-// indices, so (x, y) and the pixel at column x, row y travel together: the
-// pixel-corner coordinates of objects shift by one pixel against the edges
-// of the image, as they always have in this program's documents.
+// indices, so (x, y) and the pixel at column x, row y travel together.
+// Object coordinates count from pixel corners, so a turn or flip moves them
+// by one pixel relative to the image edges; a full cycle restores them.
 #pragma once
 
 #include <QPointF>
