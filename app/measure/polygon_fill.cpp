@@ -54,6 +54,30 @@ struct ActiveEdge {
     }
 };
 
+struct FillScratch {
+    std::vector<ActiveEdge> pending;
+    std::vector<ActiveEdge> active;
+    std::vector<int64_t> crossings;
+    bool inUse = false;
+};
+
+// Marks scratch lists taken for one fill, emptied, and frees them when done.
+class ScratchUse {
+public:
+    explicit ScratchUse(FillScratch& scratch) : scratch_(scratch) {
+        scratch_.inUse = true;
+        scratch_.pending.clear();
+        scratch_.active.clear();
+        scratch_.crossings.clear();
+    }
+    ~ScratchUse() { scratch_.inUse = false; }
+    ScratchUse(const ScratchUse&) = delete;
+    ScratchUse& operator=(const ScratchUse&) = delete;
+
+private:
+    FillScratch& scratch_;
+};
+
 // The edge from p to q clipped to the rows firstClipRow..lastClipRow; false
 // when it crosses none of those rows.
 bool MakeEdge(QPoint p, QPoint q, int64_t firstClipRow, int64_t lastClipRow, ActiveEdge& edge) {
@@ -117,7 +141,16 @@ void FillPolygonRuns(std::span<const QPoint> polygon, const QRect& clip,
     const size_t n = polygon.size();
     if (n < 3 || !clip.isValid())
         return;
-    std::vector<ActiveEdge> pending;
+    // The edge lists of one thread are reused from call to call: masks are
+    // summed for thousands of small objects in a row. A visitor that fills
+    // another polygon gets lists of its own.
+    thread_local FillScratch shared;
+    FillScratch local;
+    FillScratch& scratch = shared.inUse ? local : shared;
+    const ScratchUse use(scratch);
+    std::vector<ActiveEdge>& pending = scratch.pending;
+    std::vector<ActiveEdge>& active = scratch.active;
+    std::vector<int64_t>& crossings = scratch.crossings;
     pending.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         ActiveEdge edge;
@@ -130,8 +163,6 @@ void FillPolygonRuns(std::span<const QPoint> polygon, const QRect& clip,
     std::sort(pending.begin(), pending.end(),
               [](const ActiveEdge& a, const ActiveEdge& b) { return a.firstRow < b.firstRow; });
 
-    std::vector<ActiveEdge> active;
-    std::vector<int64_t> crossings;
     size_t next = 0;
     int64_t row = pending.front().firstRow;
     while (next < pending.size() || !active.empty()) {

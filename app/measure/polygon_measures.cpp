@@ -100,7 +100,10 @@ double Turn(const IndexedPoint& o, const IndexedPoint& a, const IndexedPoint& b)
 // among corner pairs of equal distance the lowest index pair wins: that is
 // the first pair the all-pairs search meets.
 LongestChord HullLongestChord(std::span<const QPointF> points, double pixelsPerUnit) {
-    std::vector<IndexedPoint> sorted(points.size());
+    // Reused from call to call: the measures of thousands of analysed
+    // objects are computed in a row.
+    thread_local std::vector<IndexedPoint> sorted, hull;
+    sorted.resize(points.size());
     for (size_t i = 0; i < points.size(); ++i)
         sorted[i] = IndexedPoint{points[i].x(), points[i].y(), i};
     std::sort(sorted.begin(), sorted.end(), [](const IndexedPoint& a, const IndexedPoint& b) {
@@ -120,7 +123,7 @@ LongestChord HullLongestChord(std::span<const QPointF> points, double pixelsPerU
         return LongestChord{0, 1, std::sqrt(0.0) / pixelsPerUnit};
 
     // Andrew's monotone chain; collinear points are dropped, so only corners remain.
-    std::vector<IndexedPoint> hull(2 * m);
+    hull.resize(2 * m);
     size_t k = 0;
     for (size_t i = 0; i < m; ++i) {
         while (k >= 2 && Turn(hull[k - 2], hull[k - 1], sorted[i]) <= 0)

@@ -7,6 +7,7 @@
 #include "measure/geometry.h"
 #include "measure/intensity_sampling.h"
 #include "measure/object_operations.h"
+#include "measure/polygon_fill.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <numbers>
 #include <random>
+#include <span>
 #include <vector>
 
 using namespace measure_test;
@@ -159,6 +161,39 @@ TEST(SumMaskPixelsOfLongRuns, EqualTheSumsOfAPlainLoop) {
         EXPECT_EQ(sums.green, expected.green);
         EXPECT_EQ(sums.red, expected.red);
     }
+}
+
+// The fill reuses its edge lists between calls; a visitor that fills another
+// polygon meanwhile must get the same runs as a fill on its own.
+TEST(FillPolygonRunsNested, AVisitorFillingAnotherPolygonChangesNoRuns) {
+    const std::vector<QPoint> outer = {{2, 1}, {40, 5}, {30, 33}, {4, 25}};
+    const std::vector<QPoint> inner = {{10, 10}, {20, 12}, {12, 22}};
+    const QRect clip(0, 0, 50, 40);
+    const auto collect = [&](std::span<const QPoint> polygon) {
+        std::vector<PixelRun> runs;
+        FillPolygonRuns(polygon, clip, [&](const PixelRun& run) { runs.push_back(run); });
+        return runs;
+    };
+    const std::vector<PixelRun> outerAlone = collect(outer), innerAlone = collect(inner);
+    ASSERT_FALSE(outerAlone.empty());
+    ASSERT_FALSE(innerAlone.empty());
+
+    std::vector<PixelRun> outerRuns;
+    FillPolygonRuns(outer, clip, [&](const PixelRun& run) {
+        outerRuns.push_back(run);
+        const std::vector<PixelRun> innerRuns = collect(inner);
+        ASSERT_EQ(innerRuns.size(), innerAlone.size());
+        for (size_t i = 0; i < innerRuns.size(); ++i)
+            EXPECT_TRUE(innerRuns[i].y == innerAlone[i].y &&
+                        innerRuns[i].begin == innerAlone[i].begin &&
+                        innerRuns[i].end == innerAlone[i].end);
+    });
+    ASSERT_EQ(outerRuns.size(), outerAlone.size());
+    for (size_t i = 0; i < outerRuns.size(); ++i)
+        EXPECT_TRUE(outerRuns[i].y == outerAlone[i].y &&
+                    outerRuns[i].begin == outerAlone[i].begin &&
+                    outerRuns[i].end == outerAlone[i].end)
+            << "run " << i;
 }
 
 } // namespace
