@@ -88,6 +88,9 @@ MeasurementsListPanel::MeasurementsListPanel(QWidget* parent) : QTableView(paren
     header->setSectionsClickable(true);
     header->setHighlightSections(false);
     header->setStretchLastSection(false);
+    // The settings' widths go down to a few pixels; the style's minimum
+    // would widen them behind the settings' back.
+    header->setMinimumSectionSize(1);
     ShowSelectionWithoutFocus(*this);
     setMouseTracking(true); // info tips while hovering
 

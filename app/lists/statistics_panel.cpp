@@ -31,6 +31,9 @@ StatisticsPanel::StatisticsPanel(QWidget* parent) : QTableView(parent) {
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
+    // The settings' widths go down to a few pixels; the style's minimum
+    // would widen them behind the settings' back.
+    horizontalHeader()->setMinimumSectionSize(1);
     ShowSelectionWithoutFocus(*this);
 
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,

@@ -9,6 +9,7 @@
 #include "lists/list_table_model.h"
 #include "lists/measurements_list_panel.h"
 #include "lists/statistics_panel.h"
+#include "measure/compute_measures.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -442,6 +443,46 @@ TEST_F(ListPanelTest, ColumnsDialogChangesTheColumnsOfBothPanels) {
     EXPECT_EQ(Cells(statistics),
               (std::vector<QStringList>{{"Marker Style 1", "X", "2", Decimals(20, 4),
                                          Decimals(std::sqrt(200.0), 4), "10.000", "30.000"}}));
+}
+
+TEST_F(ListPanelTest, ColumnWidthsComeFromTheSettingsAndGoBackToThem) {
+    struct Case {
+        MeasureColumn column;
+        int stored;
+        int shown;
+    };
+    const Case cases[] = {
+        {column::First, 80, 80}, {column::Area, 95, 95}, {column::Length, 0, 8},
+        {column::Angle, -4, 8},  {6033, 1, 1},
+    };
+    Settings& settings = TheSettings();
+    for (const Case& c : cases)
+        settings.listColumnWidths[static_cast<size_t>(c.column - column::First)] = c.stored;
+    settings.statisticsColumnWidths = {100, 10, 40, 0, 60, 61, 62};
+    {
+        MeasurementsListPanel panel;
+        StatisticsPanel statistics;
+        const QStringList headers = Headers(panel);
+        for (const Case& c : cases) {
+            const int section = static_cast<int>(headers.indexOf(MeasureColumnHeader(c.column)));
+            ASSERT_GE(section, 0);
+            EXPECT_EQ(panel.columnWidth(section), c.shown) << c.column;
+        }
+        const std::array<int, StatisticsColumnCount> shown{100, 20, 40, 20, 60, 61, 62};
+        for (int section = 0; section < StatisticsColumnCount; ++section)
+            EXPECT_EQ(statistics.columnWidth(section), shown[static_cast<size_t>(section)]);
+
+        // Widths the user gives survive a column change and the panel.
+        panel.setColumnWidth(static_cast<int>(headers.indexOf("Area")), 123);
+        statistics.setColumnWidth(3, 77);
+        std::array<bool, ListColumnCount> columns = settings.listColumnVisible;
+        columns[column::Perimeter - column::First] = false;
+        ASSERT_TRUE(ApplyColumnChoices(columns));
+        EXPECT_EQ(panel.columnWidth(static_cast<int>(Headers(panel).indexOf("Area"))), 123);
+    }
+    EXPECT_EQ(settings.listColumnWidths[column::Area - column::First], 123);
+    EXPECT_EQ(settings.listColumnWidths[column::Length - column::First], 8);
+    EXPECT_EQ(settings.statisticsColumnWidths[3], 77);
 }
 
 TEST_F(ListPanelTest, ScreenshotOfBothPanels) {
