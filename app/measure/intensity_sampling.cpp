@@ -129,10 +129,14 @@ PixelSums SumMaskPixels(const SamplingMask& mask, const QImage& image) {
     const auto addRun = [&](const PixelRun& run) {
         const uchar* const first = bits + run.y * stride + qsizetype(run.begin) * 3;
         // Runs come row by row, so the pixels below this run are likely
-        // next: ask for them now. Small shapes scattered over a large image
-        // otherwise wait for memory at the start of every row.
-        if (run.y + 2 < height)
-            __builtin_prefetch(first + 2 * stride);
+        // next: ask for the next three rows' bytes now (both ends, as a run
+        // can straddle cache lines). Small shapes scattered over a large
+        // image otherwise wait for memory at the start of every row.
+        const qsizetype lastByte = qsizetype(run.end - run.begin) * 3 - 1;
+        for (int ahead = 1; ahead <= 3 && run.y + ahead < height; ++ahead) {
+            __builtin_prefetch(first + ahead * stride);
+            __builtin_prefetch(first + ahead * stride + lastByte);
+        }
         sums.addRun(first, run.end - run.begin);
     };
     switch (mask.shape) {
