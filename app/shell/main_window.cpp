@@ -17,6 +17,8 @@
 #include "imaging/rotate_flip.h"
 #include "lists/list_entries.h"
 #include "lists/list_file.h"
+#include "lists/measurements_list_panel.h"
+#include "lists/statistics_panel.h"
 #include "measure/calibration_operations.h"
 #include "measure/fit_line.h"
 #include "measure/object_operations.h"
@@ -100,22 +102,6 @@ QIcon CommandIcon(CommandId id) {
     return {};
 }
 
-// A panel that another part of the program fills later: says so instead of
-// pretending to be a list.
-QWidget* PlaceholderPanel(const QString& text) {
-    auto* panel = new QWidget;
-    panel->setFocusPolicy(Qt::StrongFocus);
-    panel->setAutoFillBackground(true);
-    panel->setBackgroundRole(QPalette::Base);
-    auto* label = new QLabel(text, panel);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setEnabled(false);
-    auto* layout = new QVBoxLayout(panel);
-    layout->addWidget(label);
-    return panel;
-}
-
 QString ShortcutText(const char* portable) {
     return QKeySequence(QString::fromUtf8(portable)).toString(QKeySequence::NativeText);
 }
@@ -137,14 +123,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     imageView_ = new ImageView;
     imageView_->setObjectName(QStringLiteral("imageView"));
     panels_->setPanelWidget(PanelKind::Image, imageView_, QStringLiteral("Image"));
-    panels_->setPanelWidget(PanelKind::List,
-                            PlaceholderPanel(QStringLiteral("The measurement rows are not "
-                                                            "shown in this version.")),
-                            QStringLiteral("Measurements list"));
-    panels_->setPanelWidget(PanelKind::Statistics,
-                            PlaceholderPanel(QStringLiteral("The statistics are not shown in "
-                                                            "this version.")),
-                            QStringLiteral("Statistics"));
+    listPanel_ = new MeasurementsListPanel;
+    listPanel_->setObjectName(QStringLiteral("measurementsListPanel"));
+    panels_->setPanelWidget(PanelKind::List, listPanel_, QStringLiteral("Measurements list"));
+    statisticsPanel_ = new StatisticsPanel;
+    statisticsPanel_->setObjectName(QStringLiteral("statisticsPanel"));
+    panels_->setPanelWidget(PanelKind::Statistics, statisticsPanel_, QStringLiteral("Statistics"));
     setCentralWidget(panels_);
 
     buildActions();
@@ -289,15 +273,40 @@ void MainWindow::registerHandlers() {
         Undo();
         refreshAfterDocumentChange();
     };
+    // The edit commands act on the active panel.
     h[command::Delete] = [this] {
+        if (panels_->activePanel() == PanelKind::List) {
+            listPanel_->deleteSelectedRows();
+            return;
+        }
         DeleteSelected();
         imageView_->documentChanged();
     };
+    h[command::Copy] = [this] {
+        if (panels_->activePanel() == PanelKind::List)
+            listPanel_->copySelection();
+        else if (panels_->activePanel() == PanelKind::Statistics)
+            statisticsPanel_->copySelection();
+    };
+    h[command::Rename] = [this] { listPanel_->renameFocusedRow(); };
+    h[1292] = [this] { listPanel_->runColumnsDialog(); };
+    h[1341] = [this] { listPanel_->autoFitColumns(); };
+    h[1343] = [this] { statisticsPanel_->autoFitColumns(); };
     h[command::Duplicate] = [this] {
         DuplicateSelected();
         imageView_->documentChanged();
     };
     h[command::SelectAll] = [this] {
+        switch (panels_->activePanel()) {
+        case PanelKind::List:
+            listPanel_->selectAllRows();
+            return;
+        case PanelKind::Statistics:
+            statisticsPanel_->selectAllRows();
+            return;
+        case PanelKind::Image:
+            break;
+        }
         SelectAll();
         imageView_->documentChanged();
     };
@@ -435,11 +444,34 @@ bool MainWindow::commandEnabled(CommandId id) const {
     case command::Undo:
         return imagePanelActive && CanUndo();
     case command::Delete:
+        if (panels_->activePanel() == PanelKind::List)
+            return listPanel_->selectedRowCount() > 0;
+        return imagePanelActive && image && CountSelected() > 0;
     case command::Duplicate:
     case 1266: // Fit Line
         return imagePanelActive && image && CountSelected() > 0;
     case command::SelectAll:
-        return imagePanelActive && image && !document.objects.empty();
+        switch (panels_->activePanel()) {
+        case PanelKind::List:
+            return listPanel_->hasEntries();
+        case PanelKind::Statistics:
+            return true;
+        case PanelKind::Image:
+            break;
+        }
+        return image && !document.objects.empty();
+    case command::Copy:
+        switch (panels_->activePanel()) {
+        case PanelKind::List:
+            return listPanel_->selectedRowCount() > 0;
+        case PanelKind::Statistics:
+            return true;
+        case PanelKind::Image:
+            break;
+        }
+        return false; // copying objects comes with the clipboard commands
+    case command::Rename:
+        return panels_->activePanel() == PanelKind::List && listPanel_->selectedRowCount() > 0;
     case command::ResetCalibration: {
         if (!image)
             return false;
@@ -771,6 +803,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     TheSettings().windowGeometry = saveGeometry();
+    listPanel_->storeColumnWidths();
+    statisticsPanel_->storeColumnWidths();
     event->accept();
 }
 

@@ -20,6 +20,8 @@
 #include <vector>
 
 class ImageView;
+class MeasurementsListPanel;
+class StatisticsPanel;
 class QMenu;
 class StatusBarWidget;
 class ToolStripWidget;
@@ -52,6 +54,8 @@ public:
     ToolStripWidget* toolStrip() const { return toolStrip_; }
     StatusBarWidget* statusBarWidget() const { return statusBar_; }
     ImageView* imageView() const { return imageView_; }
+    MeasurementsListPanel* listPanel() const { return listPanel_; }
+    StatisticsPanel* statisticsPanel() const { return statisticsPanel_; }
 
     // The file named on the command line (program first, as Qt lists them).
     void openCommandLine(const QStringList& arguments);
@@ -114,6 +118,8 @@ private:
     ToolStripWidget* toolStrip_ = nullptr;
     StatusBarWidget* statusBar_ = nullptr;
     ImageView* imageView_ = nullptr;
+    MeasurementsListPanel* listPanel_ = nullptr;
+    StatisticsPanel* statisticsPanel_ = nullptr;
     RepeatMemory repeat_;
     bool sessionEnding_ = false;
 };

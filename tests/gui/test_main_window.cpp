@@ -2,6 +2,7 @@
 
 #include "document/image_view.h"
 #include "lists/list_file.h"
+#include "lists/measurements_list_panel.h"
 #include "measure/measure_column.h"
 #include "measure/object_operations.h"
 #include "shell/command_table.h"
@@ -17,6 +18,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -392,6 +395,34 @@ TEST_F(MainWindowTest, ClosingTheListPanelAsksAboutTheListFirst) {
     EXPECT_EQ(listQuestions_, 2);
     EXPECT_FALSE(TheSettings().listPanelVisible);
     EXPECT_EQ(TheMeasurementsList().entryCount(), 0);
+}
+
+// Select All, Copy and Delete act on the panel that has the focus.
+TEST_F(MainWindowTest, EditCommandsActOnTheActivePanel) {
+    MeasurementsList& list = TheMeasurementsList();
+    for (const char* label : {"first", "second"}) {
+        ListEntry entry;
+        entry.identifier = QUuid::createUuid();
+        entry.toolType = tool::Length;
+        entry.label = QString::fromUtf8(label);
+        list.addOrUpdate(entry);
+        list.writeRow(entry.identifier, false);
+    }
+    window_->panels()->activatePanel(PanelKind::List);
+    ASSERT_EQ(window_->panels()->activePanel(), PanelKind::List);
+    EXPECT_FALSE(window_->commandEnabled(command::Delete));
+    ASSERT_TRUE(window_->runCommand(command::SelectAll));
+    EXPECT_EQ(list.selectedRowCount(), 2);
+    EXPECT_EQ(window_->listPanel()->selectedRowCount(), 2);
+    ASSERT_TRUE(window_->runCommand(command::Copy));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QStringLiteral("second")));
+    ASSERT_TRUE(window_->runCommand(command::Delete));
+    EXPECT_EQ(list.entryCount(), 0);
+
+    // Back on the image, the same commands need objects.
+    window_->panels()->activatePanel(PanelKind::Image);
+    EXPECT_FALSE(window_->commandEnabled(command::SelectAll));
+    EXPECT_FALSE(window_->commandEnabled(command::Copy));
 }
 
 TEST_F(MainWindowTest, ImagePropertiesShowSizeAndOriginInPixelsAndUnits) {
