@@ -71,15 +71,18 @@ public:
         quint64 lastUse = 0;
     };
 
-    // Starts a frame drawn with these resources.
-    void beginFrame(const DrawResources& resources) {
+    // Starts a frame drawn with these resources on a surface with this many
+    // device pixels per screen pixel.
+    void beginFrame(const DrawResources& resources, qreal devicePixelRatio) {
         ++frame_;
         const QString fontKey = resources.infoFont.key();
-        if (fontKey != fontKey_ || resources.closeBoxSize != closeBoxSize_) {
+        if (fontKey != fontKey_ || resources.closeBoxSize != closeBoxSize_ ||
+            devicePixelRatio != devicePixelRatio_) {
             entries_.clear();
             bytes_ = 0;
             fontKey_ = fontKey;
             closeBoxSize_ = resources.closeBoxSize;
+            devicePixelRatio_ = devicePixelRatio;
         }
     }
 
@@ -111,8 +114,9 @@ public:
     void draw(QPainter& painter, Entry& entry, const MeasureObject& object, const QRect& box,
               const ViewMapping& mapping, const DrawResources& resources) {
         if (entry.picture.isNull()) {
-            QImage picture(box.right() - box.left(), box.bottom() - box.top(),
-                           QImage::Format_RGB32);
+            const QSize size(box.right() - box.left(), box.bottom() - box.top());
+            QImage picture((QSizeF(size) * devicePixelRatio_).toSize(), QImage::Format_RGB32);
+            picture.setDevicePixelRatio(devicePixelRatio_);
             {
                 QPainter boxPainter(&picture);
                 DrawInfoBox(boxPainter, object, DrawMode::Screen, QPointF(-box.topLeft()), mapping,
@@ -173,6 +177,7 @@ private:
     quint64 frame_ = 0;
     QString fontKey_;
     int closeBoxSize_ = 0;
+    qreal devicePixelRatio_ = 1;
 };
 
 // The document's notifications, forwarded to the view.
@@ -351,6 +356,17 @@ void ImageView::scrollTo(QPoint position) {
     viewport()->scroll(old.x() - clamped.x(), old.y() - clamped.y());
 }
 
+void ImageView::invalidateObject(const MeasureObject& object) {
+    const ViewState& view = TheDocument().view;
+    const ViewMapping mapping{zoom(), view.scrollX, view.scrollY};
+    QRect area =
+        ObjectScreenBox(object, mapping).adjusted(-CullMargin, -CullMargin, CullMargin, CullMargin);
+    if (object.infoBoxVisible)
+        if (const auto box = InfoBoxClientRect(object, mapping))
+            area |= *box;
+    viewport()->update(area);
+}
+
 void ImageView::toggleGrid() {
     setGridShown(!TheSettings().gridShown);
 }
@@ -468,8 +484,8 @@ void ImageView::mousePressEvent(QMouseEvent* event) {
                 continue;
             const auto box = InfoBoxClientRect(*object, mapping);
             if (box && InsideCloseBox(*box, at, closeBoxSize)) {
+                invalidateObject(*object);
                 object->infoBoxVisible = false;
-                viewport()->update();
                 emit infoBoxClosed();
                 event->accept();
                 return;
@@ -524,15 +540,18 @@ void ImageView::drawImage(QPainter& painter, const QRect& exposed) {
     const QSizeF zoomed(source.width() * z / 100, source.height() * z / 100);
     painter.save();
     painter.setClipRect(exposed);
-    // Below 100 % the image is scaled once into a copy of screen size (the
-    // same nearest-pixel sampling) and every frame copies pixels from it;
-    // above, the visible part of the source is small and scaled directly.
-    const QSize scaledSize(static_cast<int>(std::ceil(zoomed.width())),
-                           static_cast<int>(std::ceil(zoomed.height())));
-    if (z < 100 && qint64{scaledSize.width()} * scaledSize.height() <= MaxScaledPixels) {
+    // Shrunk on the surface (below 100 % on a plain screen) the image is
+    // scaled once into a copy of its size on the surface, with the same
+    // nearest-pixel sampling, and every frame copies pixels from it; enlarged,
+    // the visible part of the source is small and scaled directly.
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const QSize scaledSize(static_cast<int>(std::ceil(zoomed.width() * ratio)),
+                           static_cast<int>(std::ceil(zoomed.height() * ratio)));
+    if (z * ratio < 100 && qint64{scaledSize.width()} * scaledSize.height() <= MaxScaledPixels) {
         if (scaledImage_.size() != scaledSize || scaledImageKey_ != source.cacheKey() ||
-            scaledImageZoom_ != z) {
+            scaledImageZoom_ != z || scaledImage_.devicePixelRatio() != ratio) {
             scaledImage_ = QImage(scaledSize, QImage::Format_RGB32);
+            scaledImage_.setDevicePixelRatio(ratio);
             scaledImage_.fill(Qt::black);
             QPainter scaler(&scaledImage_);
             scaler.drawImage(QRectF(QPointF(0, 0), zoomed), source, QRectF(source.rect()));
@@ -596,7 +615,7 @@ void ImageView::drawObjects(QPainter& painter, const QRect& exposed) {
         bool drawShape = false;
         bool drawBox = false;
     };
-    infoBoxes_->beginFrame(resources);
+    infoBoxes_->beginFrame(resources, painter.device()->devicePixelRatioF());
     std::vector<Plan> plans;
     plans.reserve(document.objects.size());
     for (MeasureObject& object : document.objects) {

@@ -25,6 +25,8 @@
 
 #include <memory>
 
+struct MeasureObject;
+
 class ImageView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -34,6 +36,10 @@ public:
     // The zoomed image size in screen pixels and the scroll position.
     QSize contentSize() const;
     QPoint scrollPosition() const;
+
+    // Repaints where the object shows: its screen box grown by 8 pixels, and
+    // its info box when shown.
+    void invalidateObject(const MeasureObject& object);
 
     // Paints the part `exposed` of the viewport (client pixels) onto a
     // painter over the viewport: what a paint event draws. Public for the

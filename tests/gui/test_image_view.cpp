@@ -275,8 +275,8 @@ TEST_F(ImageViewTest, PaintsTheImagePixelUnderEveryScreenPixel) {
     }
 }
 
-// Below 100 % the view paints from a scaled copy; it must show what drawing
-// the image directly at that zoom shows.
+// Below 100 % the view paints from a scaled copy; on a plain surface it must
+// show exactly what drawing the image directly at that zoom shows.
 TEST_F(ImageViewTest, ScaledCopyShowsWhatDirectDrawingShows) {
     const QImage image = PatternImage(1500, 1100);
     InstallImage(image, 100);
@@ -294,6 +294,50 @@ TEST_F(ImageViewTest, ScaledCopyShowsWhatDirectDrawingShows) {
                               image, QRectF(image.rect()));
         }
         EXPECT_EQ(Grab(view), expected) << "zoom " << zoom;
+    }
+}
+
+// On a high-density surface (two device pixels per screen pixel) the image
+// is sampled at device pixels, not blown up from screen pixels: every device
+// pixel shows the image pixel under its centre (give or take one, the
+// painter's fixed-point stepping).
+TEST_F(ImageViewTest, HighDensitySurfaceSamplesDevicePixels) {
+    const QImage image = PatternImage(1500, 1100);
+    InstallImage(image, 100);
+    ImageView& view = MakeView();
+    constexpr qreal ratio = 2;
+    for (const double zoom : {21.7, 37.5, 80.0, 300.0}) {
+        view.setZoomPercent(zoom);
+        view.scrollTo(QPoint(41, 17));
+        const QPoint scroll = Scroll();
+        // The paint event's drawing, onto a surface of that density.
+        QImage shown(view.viewport()->size() * ratio, QImage::Format_RGB32);
+        shown.setDevicePixelRatio(ratio);
+        {
+            QPainter painter(&shown);
+            view.paintView(painter, view.viewport()->rect());
+        }
+        const double step = 100 / (zoom * ratio); // image pixels per device pixel
+        int sharp = 0;
+        for (int y = 0; y < shown.height(); y += 7) {
+            for (int x = 0; x < shown.width(); x += 5) {
+                const int ix = static_cast<int>((x + 0.5) * step + scroll.x() * 100 / zoom);
+                const int iy = static_cast<int>((y + 0.5) * step + scroll.y() * 100 / zoom);
+                bool near = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        near = near || (image.valid(ix + dx, iy + dy) &&
+                                        shown.pixel(x, y) == image.pixel(ix + dx, iy + dy));
+                ASSERT_TRUE(near) << "zoom " << zoom << " device pixel " << x << "," << y;
+            }
+        }
+        // Neighbouring device pixels come from different image pixels while
+        // an image pixel is smaller than a device pixel.
+        for (int x = 0; x + 1 < shown.width(); x += 2)
+            sharp += shown.pixel(x, 10) != shown.pixel(x + 1, 10);
+        if (step > 1) {
+            EXPECT_GT(sharp, shown.width() / 4) << "zoom " << zoom;
+        }
     }
 }
 
