@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -106,6 +107,15 @@ TEST_F(ListPanelTest, RowsFollowObjectsThroughAddEditDeleteAndUndo) {
     const QUuid circleId = Draw(tool::Circle, {{20, 20}, {22, 20}})->guid;
     ASSERT_EQ(panel.model()->rowCount(), 2);
     EXPECT_EQ(Cells(panel)[0], (QStringList{"Length", "", "", "5.000", "", "", " px"}));
+
+    // Hovering a row shows its info text.
+    length->infoText = QStringLiteral("a note");
+    ListObject(*length);
+    const QPoint at = panel.visualRect(panel.model()->index(0, 3)).center();
+    QHelpEvent hover(QEvent::ToolTip, at, panel.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(panel.viewport(), &hover);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("a note"));
+    QToolTip::hideText();
     // A circle of radius 2: area 4 pi, perimeter 4 pi.
     EXPECT_EQ(Cells(panel)[1][0], QStringLiteral("Circle"));
     EXPECT_EQ(Cells(panel)[1][1], Decimals(4 * M_PI, 3));
