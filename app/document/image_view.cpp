@@ -1,5 +1,6 @@
 #include "document/image_view.h"
 
+#include "binary/binary_display.h"
 #include "document/document.h"
 #include "document/document_events.h"
 #include "document/view_geometry.h"
@@ -525,6 +526,10 @@ void ImageView::paintView(QPainter& painter, const QRect& exposed) {
     if (!TheDocument().hasImage())
         return;
     settleZoom();
+    // Commands that change the image, its display or its layer drop the
+    // composite; it is built again when it is next shown.
+    if (TheDocument().compositeImage.isNull())
+        BuildComposite();
     drawImage(painter, exposed);
     if (TheSettings().gridShown)
         drawGrid(painter, exposed);

@@ -5,6 +5,7 @@
 #include "document/image_view.h"
 #include "document/undo_stack.h"
 #include "document/view_geometry.h"
+#include "imaging/display_image.h"
 #include "measure/info_anchor.h"
 #include "measure/object_drawing.h"
 #include "shell/settings.h"
@@ -102,19 +103,38 @@ TEST_F(ImageViewTest, ZoomCommandsKeepTheCentreAndClamp) {
     ASSERT_EQ(Scroll(), QPoint(200, 100));
 
     const QSize client = view.viewport()->size();
+    // Which point a command keeps in place: the centre for the menu and the
+    // zoom box, the clicked point for the zoom tools.
+    const auto centre = [&](QPoint scroll, double oldZoom, double newZoom) {
+        return ScrollKeepingCentre(scroll, client, oldZoom, newZoom);
+    };
+    const auto stepCentre = [&](QPoint scroll, double oldZoom, double newZoom) {
+        return ScrollKeepingCentreForStep(scroll, client, oldZoom, newZoom);
+    };
+    const QPoint clicked(70, 150);
+    const auto atClick = [&](QPoint scroll, double oldZoom, double newZoom) {
+        return ScrollKeepingPoint(scroll, clicked, oldZoom, newZoom);
+    };
     struct Step {
         const char* name;
         std::function<void()> command;
         double expectedZoom;
+        std::function<QPoint(QPoint, double, double)> kept;
     };
     const Step steps[] = {
-        {"zoom in adds 5 points", [&] { view.zoomIn(); }, 105},
-        {"zoom out takes 5 off", [&] { view.zoomOut(); }, 100},
-        {"a menu percent", [&] { view.setZoomPercent(400); }, 400},
-        {"the zoom box asks too much", [&] { view.setZoomPercent(5000); }, 2000},
-        {"too little", [&] { view.setZoomPercent(0); }, 1},
-        {"zoom out at the bottom stays at 1", [&] { view.zoomOut(); }, 1},
-        {"back to 250", [&] { view.setZoomPercent(250); }, 250},
+        {"zoom in adds 5 points", [&] { view.zoomIn(); }, 105, centre},
+        {"zoom out takes 5 off", [&] { view.zoomOut(); }, 100, centre},
+        {"a menu percent", [&] { view.setZoomPercent(400); }, 400, centre},
+        {"the zoom box asks too much", [&] { view.setZoomPercent(5000); }, 2000, centre},
+        {"too little", [&] { view.setZoomPercent(0); }, 1, centre},
+        {"zoom out at the bottom stays at 1", [&] { view.zoomOut(); }, 1, centre},
+        {"back to 250", [&] { view.setZoomPercent(250); }, 250, centre},
+        {"a zoom step", [&] { view.zoomStep(-1); }, 245, stepCentre},
+        {"the zoom-in tool's click", [&] { view.zoomAt(clicked, 5); }, 250, atClick},
+        {"the zoom-out tool's click", [&] { view.zoomAt(clicked, -5); }, 245, atClick},
+        {"a rectangle a quarter of the view wide",
+         [&] { view.zoomToRectangle(QRect(QPoint(10, 10), QPoint(10 + client.width() / 4, 40))); },
+         245.0 * client.width() / (client.width() / 4), stepCentre},
     };
     for (const Step& step : steps) {
         const double oldZoom = TheDocument().effectiveZoomPercent();
@@ -123,9 +143,8 @@ TEST_F(ImageViewTest, ZoomCommandsKeepTheCentreAndClamp) {
         EXPECT_DOUBLE_EQ(TheDocument().zoomPercent, step.expectedZoom) << step.name;
         ASSERT_FALSE(zooms.isEmpty()) << step.name;
         EXPECT_DOUBLE_EQ(zooms.takeLast().at(0).toDouble(), step.expectedZoom) << step.name;
-        const QPoint expected =
-            ClampScroll(ScrollKeepingCentre(oldScroll, client, oldZoom, step.expectedZoom),
-                        view.contentSize(), client);
+        const QPoint expected = ClampScroll(step.kept(oldScroll, oldZoom, step.expectedZoom),
+                                            view.contentSize(), client);
         EXPECT_EQ(Scroll(), expected) << step.name;
         EXPECT_EQ(view.horizontalScrollBar()->value(), expected.x()) << step.name;
         EXPECT_EQ(view.verticalScrollBar()->value(), expected.y()) << step.name;
@@ -133,6 +152,7 @@ TEST_F(ImageViewTest, ZoomCommandsKeepTheCentreAndClamp) {
                   std::max(0, view.contentSize().width() - client.width()))
             << step.name;
     }
+    view.setZoomPercent(250);
     EXPECT_EQ(view.contentSize(), QSize(2500, 2000));
 }
 
@@ -339,6 +359,40 @@ TEST_F(ImageViewTest, HighDensitySurfaceSamplesDevicePixels) {
             EXPECT_GT(sharp, shown.width() / 4) << "zoom " << zoom;
         }
     }
+}
+
+// The view shows the composite: the binary layer in red over the image, or
+// alone, and again after a display change dropped the composite.
+TEST_F(ImageViewTest, ShowsTheBinaryLayerOverTheImage) {
+    QImage grey(60, 40, QImage::Format_BGR888);
+    grey.fill(QColor(100, 100, 100));
+    InstallImage(grey, 100);
+    Document& document = TheDocument();
+    document.binaryLayer.pixels.assign(60 * 40, 0);
+    for (int y = 10; y < 20; ++y)
+        for (int x = 30; x < 45; ++x)
+            document.binaryLayer.pixels[y * 60 + x] = 255;
+    document.compositeImage = QImage();
+    ImageView& view = MakeView();
+    const QRgb red = qRgb(255, 0, 0), white = qRgb(255, 255, 255);
+
+    QImage shown = Grab(view);
+    EXPECT_EQ(shown.pixel(30, 10), red);
+    EXPECT_EQ(shown.pixel(44, 19), red);
+    EXPECT_EQ(shown.pixel(29, 10), qRgb(100, 100, 100));
+    EXPECT_EQ(shown.pixel(45, 19), qRgb(100, 100, 100));
+
+    document.brightness = 20;
+    RefreshDisplayImage();
+    shown = Grab(view);
+    EXPECT_EQ(shown.pixel(35, 15), red);
+    EXPECT_EQ(shown.pixel(5, 5), qRgb(120, 120, 120));
+
+    TheSettings().overlayBinaryImage = false;
+    document.compositeImage = QImage();
+    shown = Grab(view);
+    EXPECT_EQ(shown.pixel(35, 15), red);
+    EXPECT_EQ(shown.pixel(5, 5), white);
 }
 
 TEST_F(ImageViewTest, GridDashesThroughTheUserOrigin) {
