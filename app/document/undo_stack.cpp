@@ -109,6 +109,7 @@ bool SnapshotImageState() {
         entry.contrast = document.contrast;
         entry.frameCorners = document.frameCorners;
         entry.origin = document.origin;
+        entry.calibration = document.calibration;
         return true;
     });
 }
@@ -335,6 +336,7 @@ UndoResult Restore(UndoEntry& entry) {
         }
         return UndoResult::ObjectsChanged;
     case UndoKind::EverythingChange:
+        document.calibration = entry.calibration;
         RestoreObjectList(entry);
         RestoreBrightnessAndContrast(entry);
         RestoreBinaryLayer(entry);

@@ -8,6 +8,7 @@
 // dragging a slider or an object is undone in one step.
 #pragma once
 
+#include "document/calibration.h"
 #include "document/image_snapshot.h"
 #include "measure/measure_object.h"
 
@@ -44,6 +45,9 @@ struct UndoEntry {
     int32_t height = 0;
     float brightness = 0.0f; // kind 2, 4 and 9
     float contrast = 1.0f;   // kind 3, 4 and 9
+    // Kind 9: a resize or straighten rescales the unit line and with it the
+    // calibration, which must come back with the image.
+    Calibration calibration;
     // Binary layer (kinds 5 and 9): one zlib stream, empty when there was no layer.
     std::vector<uint8_t> binaryPixels;
     int32_t binaryCompressedLength = 0;

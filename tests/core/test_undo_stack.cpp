@@ -370,7 +370,9 @@ TEST_F(UndoStackTest, EverythingChangeRestoresObjectsImageAndLayer) {
     const QImage image = document().image.copy();
     const std::vector<QUuid> objects = ListedGuids();
 
+    document().calibration.pixelsPerUnit = 4.0;
     RecordUndo(UndoKind::EverythingChange);
+    document().calibration.pixelsPerUnit = 6.0; // a resize rescales the unit line
     document().image = QImage(30, 25, QImage::Format_BGR888);
     document().image.fill(Qt::gray);
     document().width = 30;
@@ -387,6 +389,9 @@ TEST_F(UndoStackTest, EverythingChangeRestoresObjectsImageAndLayer) {
     EXPECT_EQ(document().binaryLayer.lowerThreshold, 7);
     EXPECT_EQ(ListedGuids(), objects);
     EXPECT_EQ(document().objects.front().points[1], QPointF(5, 1));
+    EXPECT_EQ(document().calibration.pixelsPerUnit, 4.0);
+    // The restored objects are measured with the restored calibration.
+    EXPECT_DOUBLE_EQ(document().objects.front().measures[slot::Length], 1.0);
 }
 
 // --- When undo runs -----------------------------------------------------------
