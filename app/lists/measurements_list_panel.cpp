@@ -62,6 +62,8 @@ void AutoFitTableColumns(QTableView& view) {
 
 MeasurementsListPanel::MeasurementsListPanel(QWidget* parent) : QTableView(parent) {
     setObjectName(QStringLiteral("measurementsList"));
+    // The list follows the document from the moment it can be seen.
+    ConnectListToDocument();
     // Objects of the open image measured before the panel existed get their
     // rows now, oldest first as they were drawn.
     const ObjectList& objects = TheDocument().objects;

@@ -1,5 +1,6 @@
 #include "lists/statistics_panel.h"
 
+#include "document/document_events.h"
 #include "lists/list_columns.h"
 #include "lists/list_copy.h"
 #include "lists/list_table_model.h"
@@ -12,6 +13,17 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTimer>
+
+class StatisticsPanel::DocumentFollower : public DocumentObserver {
+public:
+    explicit DocumentFollower(StatisticsPanel& panel) : panel_(panel) {}
+    void objectRowChanged(const MeasureObject&) override { panel_.scheduleRecompute(); }
+    void objectRowRemoved(const QUuid&) override { panel_.scheduleRecompute(); }
+
+private:
+    StatisticsPanel& panel_;
+};
 
 StatisticsPanel::StatisticsPanel(QWidget* parent) : QTableView(parent) {
     setObjectName(QStringLiteral("statistics"));
@@ -53,10 +65,23 @@ StatisticsPanel::StatisticsPanel(QWidget* parent) : QTableView(parent) {
     // The figures of what the list already holds.
     TheStatistics().markAllOutOfDate();
     RecomputeStatistics();
+    follower_ = std::make_unique<DocumentFollower>(*this);
+    AddDocumentObserver(follower_.get());
 }
 
 StatisticsPanel::~StatisticsPanel() {
+    RemoveDocumentObserver(follower_.get());
     storeColumnWidths();
+}
+
+void StatisticsPanel::scheduleRecompute() {
+    if (recomputePending_)
+        return;
+    recomputePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        recomputePending_ = false;
+        RecomputeStatistics();
+    });
 }
 
 void StatisticsPanel::applyColumnWidths() {

@@ -1,8 +1,14 @@
 // The statistics panel: a table view over StatisticsModel. The view's
 // selection is written into the statistics rows, which Copy reads.
+//
+// Objects drawn, edited or deleted mark their tool's figures out of date; the
+// panel recomputes them once the event loop is idle, so a burst of changes
+// (a script, a load, an undo) costs one recompute.
 #pragma once
 
 #include <QTableView>
+
+#include <memory>
 
 class StatisticsModel;
 
@@ -27,9 +33,14 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    class DocumentFollower;
+
     void applyColumnWidths();
     void viewSelectionChanged();
+    void scheduleRecompute();
 
     StatisticsModel* model_ = nullptr;
+    std::unique_ptr<DocumentFollower> follower_;
     bool resetting_ = false;
+    bool recomputePending_ = false;
 };

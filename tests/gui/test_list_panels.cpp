@@ -354,7 +354,9 @@ TEST_F(ListPanelTest, StatisticsShowCountMeanDeviationAndRange) {
         StatisticsPanel panel;
         for (size_t i = 0; i < c.lengths.size(); ++i)
             DrawLength(c.lengths[i], 5 + 3 * static_cast<double>(i));
-        RecomputeStatistics();
+        // The panel recomputes once the event loop is idle.
+        EXPECT_EQ(panel.model()->rowCount(), 0);
+        QApplication::processEvents();
 
         const double n = static_cast<double>(c.lengths.size());
         const double mean = std::accumulate(c.lengths.begin(), c.lengths.end(), 0.0) / n;
