@@ -29,6 +29,14 @@ bool AngleAccepted(double cosine) {
     return !(angle < 0.001 || angle > 3.141);
 }
 
+// Cosines this far inside the accepted range are accepted without the
+// division: the denominator is positive, and comparing the numerator with a
+// multiple of it errs by a few units in the last place (the denominator is
+// kept far from the subnormal range), far less than this margin, so the
+// decision is the one AngleAccepted takes on the quotient.
+const double clearlyAcceptedAbove = nearlyZeroAngleCosine - 1e-6;
+const double clearlyAcceptedBelow = nearlyStraightAngleCosine + 1e-6;
+
 struct CenterSums {
     double count = 0;
     double x = 0, y = 0, xx = 0, yy = 0;
@@ -88,11 +96,15 @@ CenterSums SumTripleCenters(const std::vector<QPointF>& points) {
                 if (sideA * sideB == 0)
                     continue;
                 const double sideC = fromB[l];
-                double cosine =
-                    (sideB * sideB + sideA * sideA - sideC * sideC) / (2 * sideA * sideB);
-                cosine = cosine < -1.0 ? -1.0 : (cosine > 1.0 ? 1.0 : cosine);
-                if (!AngleAccepted(cosine))
-                    continue;
+                const double numerator = sideB * sideB + sideA * sideA - sideC * sideC;
+                const double denominator = 2 * sideA * sideB;
+                if (!(denominator > 1e-290 && numerator < clearlyAcceptedAbove * denominator &&
+                      numerator > clearlyAcceptedBelow * denominator)) {
+                    double cosine = numerator / denominator;
+                    cosine = cosine < -1.0 ? -1.0 : (cosine > 1.0 ? 1.0 : cosine);
+                    if (!AngleAccepted(cosine))
+                        continue;
+                }
                 const double d = 2 * (c1 * a2 - c1 * b2 + b2 * a1 - c2 * a1 + c2 * b1 - b1 * a2);
                 if (d == 0)
                     continue;
