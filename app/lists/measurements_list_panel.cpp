@@ -258,12 +258,14 @@ bool MeasurementsListPanel::event(QEvent* event) {
 }
 
 void MeasurementsListPanel::keyPressEvent(QKeyEvent* event) {
+    // The keypad's Delete counts as Delete.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (state() != QAbstractItemView::EditingState) {
-        if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+        if (event->key() == Qt::Key_Delete && modifiers == Qt::NoModifier) {
             deleteSelectedRows();
             return;
         }
-        if (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier) {
+        if (event->key() == Qt::Key_F2 && modifiers == Qt::NoModifier) {
             renameFocusedRow();
             return;
         }
