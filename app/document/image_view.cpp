@@ -522,7 +522,7 @@ void ImageView::paintEvent(QPaintEvent* event) {
 }
 
 void ImageView::paintView(QPainter& painter, const QRect& exposed) {
-    painter.fillRect(exposed, palette().color(QPalette::Dark));
+    painter.fillRect(exposed, palette().color(QPalette::Dark)); // the workspace
     if (!TheDocument().hasImage())
         return;
     settleZoom();
@@ -553,11 +553,16 @@ void ImageView::drawImage(QPainter& painter, const QRect& exposed) {
     const QSize scaledSize(static_cast<int>(std::ceil(zoomed.width() * ratio)),
                            static_cast<int>(std::ceil(zoomed.height() * ratio)));
     if (z * ratio < 100 && qint64{scaledSize.width()} * scaledSize.height() <= MaxScaledPixels) {
+        // Pixels the image only partly covers stay the workspace's, as
+        // they do when the image is drawn directly.
+        const QColor workspace = palette().color(QPalette::Dark);
         if (scaledImage_.size() != scaledSize || scaledImageKey_ != source.cacheKey() ||
-            scaledImageZoom_ != z || scaledImage_.devicePixelRatio() != ratio) {
+            scaledImageZoom_ != z || scaledImage_.devicePixelRatio() != ratio ||
+            scaledImageBackground_ != workspace) {
             scaledImage_ = QImage(scaledSize, QImage::Format_RGB32);
             scaledImage_.setDevicePixelRatio(ratio);
-            scaledImage_.fill(Qt::black);
+            scaledImage_.fill(workspace);
+            scaledImageBackground_ = workspace;
             QPainter scaler(&scaledImage_);
             scaler.drawImage(QRectF(QPointF(0, 0), zoomed), source, QRectF(source.rect()));
             scaledImageKey_ = source.cacheKey();

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QImage>
 #include <QPointF>
 #include <QRect>
@@ -109,4 +110,5 @@ private:
     QImage scaledImage_;
     qint64 scaledImageKey_ = 0;
     double scaledImageZoom_ = 0;
+    QColor scaledImageBackground_;
 };

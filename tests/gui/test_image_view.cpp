@@ -301,7 +301,9 @@ TEST_F(ImageViewTest, ScaledCopyShowsWhatDirectDrawingShows) {
     const QImage image = PatternImage(1500, 1100);
     InstallImage(image, 100);
     ImageView& view = MakeView();
-    for (const double zoom : {37.5, 50.0, 99.0, 21.7}) {
+    // At 13.3 % the image (199.5 x 146.3 screen pixels) ends inside the
+    // view, with a part-covered last column and row.
+    for (const double zoom : {37.5, 50.0, 99.0, 21.7, 13.3}) {
         view.setZoomPercent(zoom);
         view.scrollTo(QPoint(41, 17));
         const QPoint scroll = Scroll();
