@@ -61,7 +61,7 @@ LongestChord AllPairsLongestChord(std::span<const QPointF> points, double pixels
 }
 
 // Below this many points comparing every pair is cheaper than the hull.
-constexpr size_t hullPathMinimumPoints = 32;
+constexpr size_t hullPathMinimumPoints = 100;
 
 // Integer coordinates up to 2^20 in magnitude keep the hull path exact:
 // differences, squares and their sums (at most 2^43) and the hull's cross

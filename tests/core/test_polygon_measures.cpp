@@ -201,7 +201,7 @@ TEST(LongestChord, HullPathPicksTheSamePairAsEveryPair) {
     std::mt19937 random(21);
     for (const ChordCase& c : cases) {
         std::uniform_int_distribution<int> coordinate(0, c.span - 1);
-        std::uniform_int_distribution<int> count(32, 260);
+        std::uniform_int_distribution<int> count(40, 300);
         for (int trial = 0; trial < 40; ++trial) {
             std::vector<QPointF> points(static_cast<size_t>(count(random)));
             for (QPointF& p : points) {
