@@ -300,6 +300,25 @@ TEST_F(ListPanelTest, SelectionIsMirroredBetweenRowsAndObjects) {
     EXPECT_TRUE(SelectedViewRows(panel).empty());
 }
 
+TEST_F(ListPanelTest, AnObjectSelectedInTheImageScrollsItsRowIntoView) {
+    OpenImage(64, 200);
+    std::vector<MeasureObject*> objects;
+    for (int i = 0; i < 40; ++i)
+        objects.push_back(DrawLength(10, 2 + 4 * i));
+    SelectNone();
+    MeasurementsListPanel panel;
+    Show(panel);
+    const auto visible = [&panel](int row) {
+        return panel.viewport()->rect().contains(panel.visualRect(panel.model()->index(row, 0)));
+    };
+    ASSERT_TRUE(visible(0));
+    ASSERT_FALSE(visible(37));
+    objects[37]->selected = true;
+    ListObject(*objects[37]);
+    EXPECT_TRUE(visible(37));
+    EXPECT_EQ(SelectedViewRows(panel), (std::vector<int>{37}));
+}
+
 TEST_F(ListPanelTest, CopyPutsTheSelectedRowsOfBothPanelsOnTheClipboard) {
     std::array<bool, ListColumnCount> columns{};
     columns[0] = true;
