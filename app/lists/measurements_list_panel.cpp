@@ -94,7 +94,6 @@ MeasurementsListPanel::MeasurementsListPanel(QWidget* parent) : QTableView(paren
     // would widen them behind the settings' back.
     header->setMinimumSectionSize(1);
     ShowSelectionWithoutFocus(*this);
-    setMouseTracking(true); // info tips while hovering
 
     connect(header, &QHeaderView::sectionClicked, this,
             [this](int section) { model_->sortByHeader(section); });
