@@ -112,8 +112,9 @@ public:
     }
 
     // Draws the box from its picture, drawing the picture first when needed.
+    // Only the part `shown` of the box (client pixels) is copied.
     void draw(QPainter& painter, Entry& entry, const MeasureObject& object, const QRect& box,
-              const ViewMapping& mapping, const DrawResources& resources) {
+              const QRect& shown, const ViewMapping& mapping, const DrawResources& resources) {
         if (entry.picture.isNull()) {
             const QSize size(box.right() - box.left(), box.bottom() - box.top());
             QImage picture((QSizeF(size) * devicePixelRatio_).toSize(), QImage::Format_RGB32);
@@ -126,7 +127,9 @@ public:
             bytes_ += picture.sizeInBytes();
             entry.picture = std::move(picture);
         }
-        painter.drawImage(box.topLeft(), entry.picture);
+        const QRectF source(QPointF(shown.topLeft() - box.topLeft()) * devicePixelRatio_,
+                            QSizeF(shown.size()) * devicePixelRatio_);
+        painter.drawImage(QRectF(shown), entry.picture, source);
     }
 
     // Drops the pictures not used in this frame, oldest first, while the
@@ -622,6 +625,7 @@ void ImageView::drawObjects(QPainter& painter, const QRect& exposed) {
         QRect shape; // grown by the cull margin
         std::optional<QRect> box;
         InfoBoxCache::Entry* picture = nullptr;
+        QRect shownPart{}; // of a box from a picture: where it is not hidden
         bool drawShape = false;
         bool drawBox = false;
     };
@@ -662,7 +666,9 @@ void ImageView::drawObjects(QPainter& painter, const QRect& exposed) {
                 plan->picture = infoBoxes_->entry(*plan->object, *plan->box, resources.infoFont);
                 // A text reaching out of its box shows even when the box is hidden.
                 const bool hideable = plan->picture && plan->picture->textFits;
-                plan->drawBox = !hideable || !coverage.covered(painted);
+                // Only the part not hidden under later boxes is copied.
+                plan->shownPart = coverage.uncoveredBounds(painted);
+                plan->drawBox = !hideable || !plan->shownPart.isEmpty();
                 coverage.cover(painted);
             }
         }
@@ -681,7 +687,8 @@ void ImageView::drawObjects(QPainter& painter, const QRect& exposed) {
         if (!plan.drawBox)
             continue;
         if (plan.picture && plan.picture->textFits)
-            infoBoxes_->draw(painter, *plan.picture, object, *plan.box, mapping, resources);
+            infoBoxes_->draw(painter, *plan.picture, object, *plan.box, plan.shownPart, mapping,
+                             resources);
         else
             DrawInfoBox(painter, object, DrawMode::Screen, QPointF(), mapping, resources);
     }

@@ -237,3 +237,28 @@ bool CoverageGrid::covered(const QRect& rectangle) const {
                 return false;
     return true;
 }
+
+QRect CoverageGrid::uncoveredBounds(const QRect& rectangle) const {
+    const QRect visible = rectangle.intersected(area_);
+    if (visible.isEmpty())
+        return QRect();
+    const int firstColumn = (visible.left() - area_.left()) / cellSize_;
+    const int lastColumn = (visible.right() - area_.left()) / cellSize_;
+    const int firstRow = (visible.top() - area_.top()) / cellSize_;
+    const int lastRow = (visible.bottom() - area_.top()) / cellSize_;
+    int left = lastColumn + 1, right = firstColumn - 1, top = lastRow + 1, bottom = firstRow - 1;
+    for (int row = firstRow; row <= lastRow; ++row)
+        for (int column = firstColumn; column <= lastColumn; ++column)
+            if (!cells_[static_cast<size_t>(row) * columns_ + column]) {
+                left = std::min(left, column);
+                right = std::max(right, column);
+                top = std::min(top, row);
+                bottom = std::max(bottom, row);
+            }
+    if (left > right)
+        return QRect();
+    const QRect cells(QPoint(area_.left() + left * cellSize_, area_.top() + top * cellSize_),
+                      QPoint(area_.left() + (right + 1) * cellSize_ - 1,
+                             area_.top() + (bottom + 1) * cellSize_ - 1));
+    return cells.intersected(visible);
+}

@@ -120,6 +120,10 @@ public:
     // Whether every pixel of the rectangle inside the area is covered (true
     // for a rectangle wholly outside the area: nothing of it shows).
     bool covered(const QRect& rectangle) const;
+    // The smallest rectangle of whole cells (cut to the rectangle and the
+    // area) holding every part of the rectangle that is not covered; empty
+    // when all of it is covered.
+    QRect uncoveredBounds(const QRect& rectangle) const;
 
 private:
     QRect area_;

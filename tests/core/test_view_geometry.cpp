@@ -325,11 +325,15 @@ TEST(ViewCoverage, NeverHidesAnUncoveredPixel) {
         for (int query = 0; query < 60; ++query) {
             const QRect probe(position(random), position(random), 1 + extent(random) / 3,
                               1 + extent(random) / 3);
-            if (!grid.covered(probe))
-                continue;
+            // Whatever lies outside the uncovered bounds must be covered.
+            const QRect bounds = grid.uncoveredBounds(probe);
+            EXPECT_EQ(bounds.isEmpty(), grid.covered(probe));
+            EXPECT_TRUE(bounds.isEmpty() || probe.intersected(area).contains(bounds));
             const QRect visible = probe.intersected(area);
             for (int y = visible.top(); y <= visible.bottom(); ++y)
                 for (int x = visible.left(); x <= visible.right(); ++x) {
+                    if (bounds.contains(x, y))
+                        continue;
                     bool underACover = false;
                     for (const QRect& cover : covers)
                         underACover = underACover || cover.contains(x, y);
@@ -344,6 +348,8 @@ TEST(ViewCoverage, NeverHidesAnUncoveredPixel) {
     EXPECT_TRUE(grid.covered(QRect(8, 8, 16, 12)));
     EXPECT_TRUE(grid.covered(QRect(10, 9, 3, 3)));
     EXPECT_FALSE(grid.covered(QRect(8, 8, 17, 12)));
+    EXPECT_EQ(grid.uncoveredBounds(QRect(8, 8, 17, 12)), QRect(24, 8, 1, 12))
+        << "only the column past the cover shows";
     EXPECT_TRUE(grid.covered(QRect(200, 200, 5, 5))) << "outside the area nothing shows";
     // A rectangle reaching past the area's edge covers the cut-off last cells.
     grid.cover(QRect(90, 40, 30, 30));
