@@ -116,7 +116,7 @@ bool PassesSizeLimits(const std::vector<QPointF>& polygon, const AnalysisSetting
 // A region with more vertices than this fits its circle to this many points
 // spaced evenly along its outline instead: the fit's work grows with the cube
 // of its points (200 points: eight million triples; a ragged outline of
-// 15,000 vertices: days). Particles with fewer vertices are fitted to their
+// 15,000 vertices: hours). Particles with fewer vertices are fitted to their
 // vertices exactly as before.
 constexpr std::size_t CircleFitMaximumPoints = 200;
 
