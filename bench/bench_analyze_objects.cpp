@@ -147,9 +147,8 @@ void BM_AnalyzeTraceOnly(benchmark::State& state) {
     Analyze(state, tool::Area, settings);
 }
 
-// What one computation of the analysed objects' measures costs: finalising
-// computes an Area's measures twice, so this figure twice is the share of
-// BM_AnalyzeArea that is not the analysis itself.
+// What one computation of the analysed objects' measures costs: the share of
+// BM_AnalyzeArea that is measuring rather than the analysis itself.
 void BM_RecomputeAnalysedAreas(benchmark::State& state) {
     const int kind = int(state.range(0));
     InstallDocument();
@@ -208,9 +207,9 @@ BENCHMARK(BM_AnalyzeTraceOnly) LAYERS;
 BENCHMARK(BM_AnalyzeArea) LAYERS;
 BENCHMARK(BM_AnalyzeAreaNoNesting) LAYERS;
 BENCHMARK(BM_RecomputeAnalysedAreas) LAYERS;
-// Circles for the particles only: the center fit is cubic in the vertices, and
-// the ragged outline has tens of thousands of them (days of fitting).
-BENCHMARK(BM_AnalyzeCircle)->Arg(Particles)->Unit(benchmark::kMillisecond);
+// The center fit is cubic in the vertices; outlines above 200 vertices are
+// fitted to 200 points along them.
+BENCHMARK(BM_AnalyzeCircle)->Arg(Particles)->Arg(Ragged)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
