@@ -1,6 +1,7 @@
 // The orvalis program: options, splash, main window, the file named on the
 // command line, the event loop, and the shut-down in the reverse order.
 #include "document/document.h"
+#include "imaging/straighten_image.h"
 #include "lists/list_document_link.h"
 #include "shell/keypad_decimal.h"
 #include "shell/main_window.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
 
     ShowSplash(ScreenScalePercent(nullptr));
     ConnectListToDocument();
+    InstallStraightenTool();
     KeypadDecimalFilter keypadDecimal;
     application.installEventFilter(&keypadDecimal);
 
