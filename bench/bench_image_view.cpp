@@ -2,8 +2,8 @@
 // 20-megapixel test photograph holding 5,000 objects of every type, each with
 // its info box shown, at zoom to fit (every object on screen) and at 100 %
 // (scrolled into the middle of the image), rendered offscreen into an image.
-// A second run per zoom paints the image alone, to show what the objects
-// cost. The view should paint a frame in well under 16 ms. CPU time counts
+// Runs with the image alone and with the objects but no info boxes show what
+// each part costs. The view should paint a frame in under 16 ms. CPU time counts
 // every thread (Qt scales images on a thread pool); on a busy machine it is
 // the figure to read, the wall time waits for the other processes.
 #include "bench_support.h"
