@@ -4,6 +4,7 @@
 // object drawing itself.
 #include "document/view_geometry.h"
 
+#include "measure/info_anchor.h"
 #include "measure/object_drawing.h"
 
 #include <gtest/gtest.h>
@@ -284,6 +285,18 @@ TEST(ViewInfoBox, RectangleMatchesTheDrawnBox) {
             EXPECT_EQ(*computed, drawn) << type << " at " << mapping.zoomPercent;
         }
     }
+    // A Length drawn from right to left: the box sits at the midpoint, 2
+    // pixels right of it, however the line was drawn.
+    MeasureObject leftward;
+    leftward.toolType = tool::Length;
+    leftward.points = {QPointF(200, 50), QPointF(100, 50)};
+    leftward.infoBoxText = QStringLiteral("Length = 100 px");
+    UpdateInfoAnchor(leftward);
+    InfoBoxSize(leftward);
+    EXPECT_EQ(InfoBoxClientRect(leftward, ViewMapping{100, 0, 0})->topLeft(), QPoint(152, 50));
+    EXPECT_EQ(InfoBoxClientRect(leftward, ViewMapping{200, 30, 10})->topLeft(),
+              QPoint(300 - 30 + 2, 100 - 10));
+
     MeasureObject silent;
     silent.toolType = tool::Length;
     silent.points = {QPointF(1, 1), QPointF(5, 5)};
