@@ -112,7 +112,7 @@ CenterSums SumTripleCenters(const std::vector<QPointF>& points) {
                 const double centerY =
                     (normC * (b1 - a1) + (c1 - b1) * normA + normB * (a1 - c1)) / d;
                 const double k2 = 2 * centerY;
-                const double centerX = a1 != c1
+                const double centerX = CenterXFromAC(a1, b1, c1)
                                            ? (normA - normC - k2 * a2 + k2 * c2) / (2 * (a1 - c1))
                                            : (normB - normA - k2 * b2 + k2 * a2) / (2 * (b1 - a1));
                 sums.count += 1;

@@ -94,8 +94,9 @@ std::optional<QPointF> CircleCenterChecked(QPointF a, QPointF b, QPointF c) {
     const double normC = c1 * c1 + c2 * c2;
     const double centerY = (normC * (b1 - a1) + (c1 - b1) * normA + normB * (a1 - c1)) / d;
     const double k = 2 * centerY;
-    const double centerX = a1 != c1 ? (normA - normC - k * a2 + k * c2) / (2 * (a1 - c1))
-                                    : (normB - normA - k * b2 + k * a2) / (2 * (b1 - a1));
+    const double centerX = CenterXFromAC(a1, b1, c1)
+                               ? (normA - normC - k * a2 + k * c2) / (2 * (a1 - c1))
+                               : (normB - normA - k * b2 + k * a2) / (2 * (b1 - a1));
     return QPointF(centerX, centerY);
 }
 

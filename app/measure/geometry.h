@@ -39,6 +39,15 @@ std::optional<CircleFit> CircleThroughPoints(QPointF p0, QPointF p1, QPointF p2)
 // empty when a coincides with b or c, when the angle at a is below 0.001 or
 // above 3.141 radians, or when the determinant is zero. Used by the center
 // fit, which averages it over every ordered triple.
+// Which of the two equal expressions for the center's x divides by the larger
+// difference: a - c (the classical choice whenever a and c differ by half a
+// pixel or more, so whole-pixel points keep it) or b - a. Dividing by a
+// difference that is zero only in theory would throw the center far away.
+inline bool CenterXFromAC(double a1, double b1, double c1) {
+    const double ac = a1 - c1 < 0 ? c1 - a1 : a1 - c1;
+    const double ba = b1 - a1 < 0 ? a1 - b1 : b1 - a1;
+    return ac >= 0.5 || ac >= ba;
+}
 std::optional<QPointF> CircleCenterChecked(QPointF a, QPointF b, QPointF c);
 
 // Central angle of an arc from P0 through P1 to P2 on a circle of radius r

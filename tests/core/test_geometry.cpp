@@ -109,6 +109,20 @@ TEST(CircleCenterChecked, AgreesWithCircleThroughPointsWhenWellConditioned) {
     }
 }
 
+TEST(CircleCenterChecked, PointsWhoseXDiffersOnlyByRoundingKeepTheirCenter) {
+    // A and C lie straight above each other in theory; C's x carries a
+    // rounding error, as points computed along an outline do.
+    const QPointF center(10.3, 20.7);
+    const QPointF a = center + QPointF(3, 4);
+    const QPointF b = center + QPointF(-5, 0);
+    const QPointF c = center + QPointF(3 + 1e-13, -4);
+    ASSERT_NE(a.x(), c.x());
+    const auto checked = CircleCenterChecked(a, b, c);
+    ASSERT_TRUE(checked);
+    EXPECT_NEAR(checked->x(), center.x(), 1e-9);
+    EXPECT_NEAR(checked->y(), center.y(), 1e-9);
+}
+
 TEST(CircleCenterChecked, RefusesNearlyCollinearAndCoincidentPoints) {
     // The angle at the first point decides: below 0.001 or above 3.141 rad.
     EXPECT_FALSE(CircleCenterChecked({0, 0}, {100, 0}, {100, 0.05}));  // 0.0005 rad at a
