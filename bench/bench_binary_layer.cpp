@@ -185,10 +185,5 @@ int main(int argc, char** argv) {
     // Our operations run on one thread; so does OpenCV here, for a like-for-like
     // comparison.
     cv::setNumThreads(1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }

@@ -140,10 +140,5 @@ int main(int argc, char** argv) {
     // Image plugins (JPEG) are found through the application object.
     QCoreApplication application(argc, argv);
     cv::setNumThreads(1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }

@@ -178,10 +178,5 @@ int main(int argc, char** argv) {
     // One thread for OpenCV; the CPU times (all threads of the process)
     // compare, whatever else the machine runs.
     cv::setNumThreads(1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }

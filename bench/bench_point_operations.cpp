@@ -202,10 +202,5 @@ BENCHMARK(BM_ConvertToColor)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     // Image plugins (JPEG) are found through the application object.
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }

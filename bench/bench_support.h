@@ -2,6 +2,8 @@
 // process's peak resident memory.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <QImage>
 #include <QString>
 
@@ -11,6 +13,17 @@
 #include <string>
 
 namespace bench {
+
+// Runs the registered benchmarks; main first makes the Qt application object
+// they need.
+inline int RunBenchmarks(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
 
 inline constexpr int PhotoWidth = 5477;
 inline constexpr int PhotoHeight = 3651;

@@ -102,10 +102,5 @@ BENCHMARK(BM_UndoImageOperations)->Apply(Encodings);
 int main(int argc, char** argv) {
     // Image plugins (JPEG) are found through the application object.
     QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunBenchmarks(argc, argv);
 }

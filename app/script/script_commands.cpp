@@ -103,6 +103,13 @@ int ScriptInterpreter::ReadNumberList(double* values, int most) {
     }
 }
 
+bool ScriptInterpreter::ReadOptionalPair(double* values) {
+    const int count = ReadNumberList(values, 2);
+    if (!failed() && count == 1)
+        Fail(script_error::MissingListSeparator);
+    return !failed();
+}
+
 bool ScriptInterpreter::ExecuteCommand() {
     const int start = position();
     for (const PlainCommand& command : ImageCommands) {
@@ -165,13 +172,8 @@ bool ScriptInterpreter::ExecuteCommand() {
         if (ImageMissing())
             return true;
         double arguments[2] = {3.0, 0.0};
-        const int count = ReadNumberList(arguments, 2);
-        if (failed())
+        if (!ReadOptionalPair(arguments))
             return true;
-        if (count == 1) {
-            Fail(script_error::MissingListSeparator);
-            return true;
-        }
         if (!flags.skipping)
             ApplyNeighbourhoodFilter(FilterKind::ContraharmonicMean, OddSize(arguments[0]), 0,
                                      arguments[1]);
@@ -182,13 +184,8 @@ bool ScriptInterpreter::ExecuteCommand() {
         if (ImageMissing())
             return true;
         double arguments[2] = {3.0, 50.0};
-        const int count = ReadNumberList(arguments, 2);
-        if (failed())
+        if (!ReadOptionalPair(arguments))
             return true;
-        if (count == 1) {
-            Fail(script_error::MissingListSeparator);
-            return true;
-        }
         if (!(arguments[1] >= 0.0 && arguments[1] <= 100.0)) {
             FailUnlessSkipping(script_error::EffectOutOfRange);
             return true;
@@ -228,13 +225,8 @@ bool ScriptInterpreter::ExecuteCommand() {
         if (ImageMissing())
             return true;
         double percent[2] = {0.0, 0.0};
-        const int count = ReadNumberList(percent, 2);
-        if (failed())
+        if (!ReadOptionalPair(percent))
             return true;
-        if (count == 1) {
-            Fail(script_error::MissingListSeparator);
-            return true;
-        }
         for (double value : percent) {
             if (!(value >= 0.0 && value < 100.0)) {
                 FailUnlessSkipping(script_error::PercentOutOfRange);

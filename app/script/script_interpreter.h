@@ -49,6 +49,9 @@ private:
     // Up to `most` number arguments separated by "," and ended by ")";
     // returns how many were read. An immediate ")" reads none.
     int ReadNumberList(double* values, int most);
+    // Nothing or exactly two numbers ("()" keeps `values` as they are);
+    // false after an error.
+    bool ReadOptionalPair(double* values);
     void SetHalt();
     // Pixel writes change the image without rebuilding the display image;
     // commands that read the display image call this first.

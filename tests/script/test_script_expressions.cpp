@@ -5,7 +5,7 @@
 #include "script/script_variables.h"
 #include "support/environment_locale.h"
 
-#include "core/document_fixture.h"
+#include "script_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -24,16 +24,8 @@ struct Expected {
     int error;        // 0: none
 };
 
-class ScriptExpressionTest : public DocumentTest {
+class ScriptExpressionTest : public ScriptTest {
 protected:
-    void SetUp() override {
-        DocumentTest::SetUp();
-        ResetScriptVariables();
-    }
-    void TearDown() override {
-        ResetScriptVariables();
-        DocumentTest::TearDown();
-    }
     static void Check(const Expected& expected) {
         SCOPED_TRACE(expected.expression);
         ScriptReader reader(QString::fromUtf8(expected.expression));
