@@ -5,7 +5,17 @@
 
 #include <QStringList>
 
+#include <optional>
+
 int RunInfo(const QStringList& arguments);
 int RunConvert(const QStringList& arguments);
 int RunList(const QStringList& arguments);
 int RunScriptCommand(const QStringList& arguments);
+
+// "[--json] FILE": the file and whether JSON was asked for; nothing for any
+// other argument list.
+struct FileWithFormat {
+    QString path;
+    bool json = false;
+};
+std::optional<FileWithFormat> ParseFileWithFormat(const QStringList& arguments);

@@ -14,22 +14,13 @@
 int RunInfo(const QStringList& arguments) {
     QTextStream out(stdout);
     QTextStream err(stderr);
-    bool json = false;
-    QString path;
-    for (const QString& argument : arguments) {
-        if (argument == QStringLiteral("--json")) {
-            json = true;
-        } else if (path.isEmpty() && !argument.startsWith(QLatin1String("--"))) {
-            path = argument;
-        } else {
-            path.clear();
-            break;
-        }
-    }
-    if (path.isEmpty()) {
+    const std::optional<FileWithFormat> parsed = ParseFileWithFormat(arguments);
+    if (!parsed) {
         err << "usage: orvalis-cli info [--json] FILE\n";
         return 2;
     }
+    const QString& path = parsed->path;
+    const bool json = parsed->json;
 
     CliMessages messages;
     if (!OpenFileIntoDocument(path, false) || !TheDocument().hasImage()) {

@@ -76,22 +76,13 @@ QString EntryText(const ListEntry& entry, int number) {
 int RunList(const QStringList& arguments) {
     QTextStream out(stdout);
     QTextStream err(stderr);
-    bool json = false;
-    QString path;
-    for (const QString& argument : arguments) {
-        if (argument == QStringLiteral("--json")) {
-            json = true;
-        } else if (path.isEmpty() && !argument.startsWith(QLatin1String("--"))) {
-            path = argument;
-        } else {
-            path.clear();
-            break;
-        }
-    }
-    if (path.isEmpty()) {
+    const std::optional<FileWithFormat> parsed = ParseFileWithFormat(arguments);
+    if (!parsed) {
         err << "usage: orvalis-cli list [--json] FILE.orl\n";
         return 2;
     }
+    const QString& path = parsed->path;
+    const bool json = parsed->json;
 
     TheListFileHooks().showMessage = [&err](const QString& text) {
         err << "orvalis-cli: " << text << "\n";
