@@ -110,13 +110,9 @@ bool CommitReplacement(const std::function<QImage(const QImage& image)>& compute
     return changed;
 }
 
-// --- Computed commit ----------------------------------------------------------
+// --- Working copy -------------------------------------------------------------
 
-CommitComputed::~CommitComputed() {
-    cancel();
-}
-
-bool CommitComputed::begin() {
+bool WorkingCopyCommit::begin() {
     cancel();
     const Document& document = TheDocument();
     if (!document.hasImage())
@@ -125,6 +121,17 @@ bool CommitComputed::begin() {
     active_ = !workingCopy_.isNull();
     return active_;
 }
+
+void WorkingCopyCommit::cancel() {
+    if (!active_)
+        return;
+    TheDocument().image = std::move(workingCopy_);
+    workingCopy_ = QImage();
+    active_ = false;
+    RefreshDisplayImage();
+}
+
+// --- Computed commit ----------------------------------------------------------
 
 void CommitComputed::computeIntoImage(const Compute& compute) {
     Document& document = TheDocument();
@@ -164,30 +171,7 @@ void CommitComputed::accept(const Compute& compute) {
     FinishImageChange();
 }
 
-void CommitComputed::cancel() {
-    if (!active_)
-        return;
-    TheDocument().image = std::move(workingCopy_);
-    workingCopy_ = QImage();
-    active_ = false;
-    RefreshDisplayImage();
-}
-
 // --- Displayed commit ---------------------------------------------------------
-
-CommitDisplayed::~CommitDisplayed() {
-    cancel();
-}
-
-bool CommitDisplayed::begin() {
-    cancel();
-    const Document& document = TheDocument();
-    if (!document.hasImage())
-        return false;
-    workingCopy_ = CopyImage(document.image);
-    active_ = !workingCopy_.isNull();
-    return active_;
-}
 
 bool CommitDisplayed::preview(const Compute& compute) {
     if (!active_)
@@ -229,15 +213,6 @@ void CommitDisplayed::accept() {
     document.modified = true;
     NotifyDocumentObservers(&DocumentObserver::documentChanged);
     RecomputeAll(true);
-}
-
-void CommitDisplayed::cancel() {
-    if (!active_)
-        return;
-    TheDocument().image = std::move(workingCopy_);
-    workingCopy_ = QImage();
-    active_ = false;
-    RefreshDisplayImage();
 }
 
 void CommitDisplayed::reset() {

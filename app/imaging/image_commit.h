@@ -72,25 +72,37 @@ bool CommitInPlace(const std::function<void(const PixelView& pixels)>& change,
 bool CommitReplacement(const std::function<QImage(const QImage& image)>& compute,
                        ViewAdjustment view = ViewAdjustment::Keep);
 
-// Commit style of the neighbourhood filters and the edge detector. The object
-// lives as long as the dialog; destroying it without OK cancels.
-class CommitComputed {
+// What both previewing commit styles share: the image as it was when the
+// dialog opened, and Cancel putting it back bit for bit. Destroying a commit
+// without OK cancels.
+class WorkingCopyCommit {
 public:
-    // Computes from the working copy (source) into the image (destination);
-    // both have the image's size. A computation that runs out of memory
-    // (std::bad_alloc) must do so before it writes.
-    using Compute = std::function<void(const ConstPixelView& source, const PixelView& destination)>;
-
-    CommitComputed() = default;
-    ~CommitComputed();
-    CommitComputed(const CommitComputed&) = delete;
-    CommitComputed& operator=(const CommitComputed&) = delete;
+    WorkingCopyCommit(const WorkingCopyCommit&) = delete;
+    WorkingCopyCommit& operator=(const WorkingCopyCommit&) = delete;
 
     // Takes the working copy. False without an image or without the memory
     // for the copy; the dialog should then not open.
     bool begin();
     bool active() const { return active_; }
     const QImage& workingCopy() const { return workingCopy_; }
+    // Cancel: the working copy becomes the image again.
+    void cancel();
+
+protected:
+    WorkingCopyCommit() = default;
+    ~WorkingCopyCommit() { cancel(); }
+
+    QImage workingCopy_;
+    bool active_ = false;
+};
+
+// Commit style of the neighbourhood filters and the edge detector.
+class CommitComputed : public WorkingCopyCommit {
+public:
+    // Computes from the working copy (source) into the image (destination);
+    // both have the image's size. A computation that runs out of memory
+    // (std::bad_alloc) must do so before it writes.
+    using Compute = std::function<void(const ConstPixelView& source, const PixelView& destination)>;
 
     // Preview: computes into the image and shows it. No undo entry,
     // `modified` unchanged.
@@ -99,32 +111,18 @@ public:
     // (skipped when `compute` is empty: the image already holds the result of
     // the same parameters), then shows the result and recomputes the objects.
     void accept(const Compute& compute);
-    // Cancel: the working copy becomes the image again, bit for bit.
-    void cancel();
 
 private:
     void computeIntoImage(const Compute& compute);
-
-    QImage workingCopy_;
-    bool active_ = false;
 };
 
 // Commit style of Stretch Histogram, Adjust Colors, Selective Color
-// Brightness and Convert to Color. Destroying it without OK cancels.
-class CommitDisplayed {
+// Brightness and Convert to Color.
+class CommitDisplayed : public WorkingCopyCommit {
 public:
     // A new image computed from the working copy; null (or std::bad_alloc)
     // means "no result" and leaves the image as it is.
     using Compute = std::function<QImage(const QImage& workingCopy)>;
-
-    CommitDisplayed() = default;
-    ~CommitDisplayed();
-    CommitDisplayed(const CommitDisplayed&) = delete;
-    CommitDisplayed& operator=(const CommitDisplayed&) = delete;
-
-    bool begin();
-    bool active() const { return active_; }
-    const QImage& workingCopy() const { return workingCopy_; }
 
     // A control changed: the image becomes compute(working copy). False when
     // there was no result.
@@ -132,15 +130,9 @@ public:
     // OK: the image before the dialog goes to undo; the image becomes the
     // display image of the last preview; brightness 0 and contrast 1.
     void accept();
-    // Cancel: the working copy becomes the image again.
-    void cancel();
     // Reset button: the image as it was when the dialog opened, and a fresh
     // working copy of it.
     void reset();
-
-private:
-    QImage workingCopy_;
-    bool active_ = false;
 };
 
 // Displayed commit without a dialog, for the script forms: begin, one
