@@ -267,32 +267,14 @@ bool MeanFilter(const NeighbourhoodBuffers& buffers, int n) {
         return false;
     const uint32_t area = static_cast<uint32_t>(n) * static_cast<uint32_t>(n);
     const ExactDivider divide(area, 255u * area);
-    RunInRowBands(
-        buffers.height, buffers.rowBytes(),
-        [&] {
-            struct Workspace {
-                WindowSumRows sums;
-                std::vector<uint8_t> row;
-            };
-            return Workspace{WindowSumRows(buffers, n), std::vector<uint8_t>(buffers.rowBytes())};
-        },
-        [&](auto& work, int firstRow, int endRow) {
-            for (int y = firstRow; y < endRow; ++y) {
-                if (y == firstRow)
-                    work.sums.start(y);
-                else
-                    work.sums.next();
-                const uint32_t* sums = work.sums.sums();
-                const int count = buffers.rowBytes();
-                uint8_t* row = OutputRow(buffers, y, work.row.data());
-                if (divide.multiplier) {
-                    DivideRow(sums, row, count, divide.multiplier, divide.shift);
-                } else {
-                    for (int i = 0; i < count; ++i)
-                        row[i] = static_cast<uint8_t>(divide(sums[i]));
-                }
-                StoreRow(buffers, y, row);
-            }
-        });
+    const int count = buffers.rowBytes();
+    ForEachWindowSumRow(buffers, n, [&](int, const uint32_t* sums, uint8_t* row) {
+        if (divide.multiplier) {
+            DivideRow(sums, row, count, divide.multiplier, divide.shift);
+        } else {
+            for (int i = 0; i < count; ++i)
+                row[i] = static_cast<uint8_t>(divide(sums[i]));
+        }
+    });
     return true;
 }

@@ -62,6 +62,32 @@ private:
     std::vector<uint32_t> sums_;
 };
 
+// Walks every row's window sums in row bands over the cores and stores what
+// `compute(y, sums, outputRow)` writes into the output row.
+template <typename Compute>
+void ForEachWindowSumRow(const NeighbourhoodBuffers& buffers, int n, Compute compute) {
+    RunInRowBands(
+        buffers.height, buffers.rowBytes(),
+        [&] {
+            struct Workspace {
+                WindowSumRows sums;
+                std::vector<uint8_t> row;
+            };
+            return Workspace{WindowSumRows(buffers, n), std::vector<uint8_t>(buffers.rowBytes())};
+        },
+        [&](auto& work, int firstRow, int endRow) {
+            for (int y = firstRow; y < endRow; ++y) {
+                if (y == firstRow)
+                    work.sums.start(y);
+                else
+                    work.sums.next();
+                uint8_t* row = OutputRow(buffers, y, work.row.data());
+                compute(y, work.sums.sums(), row);
+                StoreRow(buffers, y, row);
+            }
+        });
+}
+
 // Arithmetic mean: the window sum divided by n and again by n, both
 // truncating (the sum divided by n x n, truncated). False, with the
 // destination unchanged, for invalid buffers or window size.

@@ -86,27 +86,9 @@ bool SharpenFilter(const NeighbourhoodBuffers& buffers, int n, double factor) {
         return false;
     // Sums and area x centre stay below 2^53: the differences are exact.
     const double area = double(n) * n;
-    RunInRowBands(
-        buffers.height, buffers.rowBytes(),
-        [&] {
-            struct Workspace {
-                WindowSumRows sums;
-                std::vector<uint8_t> row;
-            };
-            return Workspace{WindowSumRows(buffers, n), std::vector<uint8_t>(buffers.rowBytes())};
-        },
-        [&](auto& work, int firstRow, int endRow) {
-            for (int y = firstRow; y < endRow; ++y) {
-                if (y == firstRow)
-                    work.sums.start(y);
-                else
-                    work.sums.next();
-                uint8_t* row = OutputRow(buffers, y, work.row.data());
-                SharpenRow(work.sums.sums(), buffers.sourceRow(y), row, buffers.rowBytes(), area,
-                           factor);
-                StoreRow(buffers, y, row);
-            }
-        });
+    ForEachWindowSumRow(buffers, n, [&](int y, const uint32_t* sums, uint8_t* row) {
+        SharpenRow(sums, buffers.sourceRow(y), row, buffers.rowBytes(), area, factor);
+    });
     return true;
 }
 
