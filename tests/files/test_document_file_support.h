@@ -5,11 +5,11 @@
 #include "core/document_fixture.h"
 #include "document/document_file.h"
 #include "document/document_operations.h"
+#include "support/run_program.h"
 #include "utilkit/utilkit.h"
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -93,17 +93,7 @@ protected:
     // Runs a program; its standard output, or nothing when it failed.
     static QByteArray Run(const QString& program, const QStringList& arguments,
                           const QString& workingFolder = {}) {
-        QProcess process;
-        if (!workingFolder.isEmpty())
-            process.setWorkingDirectory(workingFolder);
-        process.start(program, arguments);
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-            process.exitCode() != 0) {
-            ADD_FAILURE() << program.toStdString()
-                          << " failed: " << process.readAllStandardError().toStdString();
-            return {};
-        }
-        return process.readAllStandardOutput();
+        return RunProgram(program, arguments, workingFolder);
     }
 
     QTemporaryDir folder;

@@ -2,6 +2,7 @@
 // checked against records encoded here by hand; files assembled by libgsf's
 // gsf tool open; damaged and foreign files give the list's messages.
 #include "list_fixture.h"
+#include "support/run_program.h"
 
 #include "lists/list_file.h"
 
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -87,17 +87,7 @@ protected:
 
     static QByteArray Run(const QString& program, const QStringList& arguments,
                           const QString& workingFolder = {}) {
-        QProcess process;
-        if (!workingFolder.isEmpty())
-            process.setWorkingDirectory(workingFolder);
-        process.start(program, arguments);
-        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-            process.exitCode() != 0) {
-            ADD_FAILURE() << program.toStdString()
-                          << " failed: " << process.readAllStandardError().toStdString();
-            return {};
-        }
-        return process.readAllStandardOutput();
+        return RunProgram(program, arguments, workingFolder);
     }
     static QJsonObject Olefile(const QString& file) {
         return QJsonDocument::fromJson(Run("/usr/bin/python3", {"-c", OlefileScript, file}))
