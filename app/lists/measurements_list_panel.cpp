@@ -34,6 +34,19 @@ QString CommandText(CommandId id) {
 
 } // namespace
 
+void SetUpRowTable(QTableView& view) {
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view.setShowGrid(true);
+    view.setWordWrap(false);
+    view.setCornerButtonEnabled(false);
+    view.verticalHeader()->hide();
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.verticalHeader()->setDefaultSectionSize(view.fontMetrics().height() + 6);
+    view.horizontalHeader()->setHighlightSections(false);
+    view.horizontalHeader()->setStretchLastSection(false);
+}
+
 void ShowSelectionWithoutFocus(QAbstractItemView& view) {
     QPalette palette = view.palette();
     palette.setColor(QPalette::Inactive, QPalette::Highlight,
@@ -75,21 +88,12 @@ MeasurementsListPanel::MeasurementsListPanel(QWidget* parent) : QTableView(paren
     model_->setParent(this);
     setModel(model_);
 
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    SetUpRowTable(*this);
     // F2 is answered in keyPressEvent so that it edits the label whichever
     // cell has the focus.
     setEditTriggers(QAbstractItemView::DoubleClicked);
-    setShowGrid(true);
-    setWordWrap(false);
-    setCornerButtonEnabled(false);
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     QHeaderView* header = horizontalHeader();
     header->setSectionsClickable(true);
-    header->setHighlightSections(false);
-    header->setStretchLastSection(false);
     // The settings' widths go down to a few pixels; the style's minimum
     // would widen them behind the settings' back.
     header->setMinimumSectionSize(1);

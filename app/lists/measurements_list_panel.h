@@ -59,6 +59,9 @@ private:
 // Selected rows look the same whether or not the view has the focus, so rows
 // selected by clicking objects in the image stay visible.
 void ShowSelectionWithoutFocus(QAbstractItemView& view);
+// Whole rows selected (extended selection), a grid, no wrapping, no row
+// header, rows one text line high, header sections not highlighted.
+void SetUpRowTable(QTableView& view);
 // AutoFit over any table view: each column as wide as its widest header or
 // cell text, measured with the view's font.
 void AutoFitTableColumns(QTableView& view);

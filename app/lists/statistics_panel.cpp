@@ -31,18 +31,9 @@ StatisticsPanel::StatisticsPanel(QWidget* parent) : QTableView(parent) {
     model_->setParent(this);
     setModel(model_);
 
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    SetUpRowTable(*this);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setShowGrid(true);
-    setWordWrap(false);
-    setCornerButtonEnabled(false);
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setSectionsClickable(false);
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setStretchLastSection(false);
     // The settings' widths go down to a few pixels; the style's minimum
     // would widen them behind the settings' back.
     horizontalHeader()->setMinimumSectionSize(1);
