@@ -22,6 +22,15 @@ using namespace imaging_test;
 
 namespace {
 
+// A computation that writes f(source byte) into every byte of the image.
+CommitComputed::Compute ByteWise(uint8_t (*f)(uint8_t)) {
+    return [f](const ConstPixelView& source, const PixelView& destination) {
+        for (int y = 0; y < source.height; ++y)
+            for (int i = 0; i < 3 * source.width; ++i)
+                destination.row(y)[i] = f(source.row(y)[i]);
+    };
+}
+
 class ImageCommandTest : public DocumentTest {
 protected:
     // A document showing `image`; its display image is built as the view
@@ -356,16 +365,8 @@ TEST_F(ImageCommandTest, ComputedOkComputesWhenTheParametersChanged) {
     Show(image);
     CommitComputed commit;
     ASSERT_TRUE(commit.begin());
-    commit.preview([](const ConstPixelView& source, const PixelView& destination) {
-        for (int y = 0; y < source.height; ++y)
-            for (int i = 0; i < 3 * source.width; ++i)
-                destination.row(y)[i] = 0;
-    });
-    commit.accept([](const ConstPixelView& source, const PixelView& destination) {
-        for (int y = 0; y < source.height; ++y)
-            for (int i = 0; i < 3 * source.width; ++i)
-                destination.row(y)[i] = source.row(y)[i] / 2;
-    });
+    commit.preview(ByteWise([](uint8_t) { return uint8_t{0}; }));
+    commit.accept(ByteWise([](uint8_t v) { return static_cast<uint8_t>(v / 2); }));
     EXPECT_TRUE(SamePixels(document().image, EachByte(image, [](int v, int) { return v / 2; })));
     Undo();
     EXPECT_TRUE(SamePixels(document().image, image));
@@ -377,11 +378,7 @@ TEST_F(ImageCommandTest, ComputedCancelAfterPreviewsRestoresTheImage) {
     {
         CommitComputed commit;
         ASSERT_TRUE(commit.begin());
-        commit.preview([](const ConstPixelView& source, const PixelView& destination) {
-            for (int y = 0; y < source.height; ++y)
-                for (int i = 0; i < 3 * source.width; ++i)
-                    destination.row(y)[i] = 7;
-        });
+        commit.preview(ByteWise([](uint8_t) { return uint8_t{7}; }));
         commit.cancel();
         EXPECT_FALSE(commit.active());
     }
