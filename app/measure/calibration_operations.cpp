@@ -11,6 +11,7 @@
 namespace {
 
 UnitDialogHook unitDialogHook;
+PointCoordinatesDialogHook pointCoordinatesDialogHook;
 
 constexpr int UnitNameLength = UnitNameCapacity - 1;                 // 31
 constexpr int UnitAbbreviationLength = UnitAbbreviationCapacity - 1; // 6
@@ -174,6 +175,21 @@ bool SetOriginFromPoint(QPointF imagePoint, double X, double Y) {
     // at the origin.
     RecomputeAll(true);
     return true;
+}
+
+void SetPointCoordinatesDialogHook(PointCoordinatesDialogHook hook) {
+    pointCoordinatesDialogHook = std::move(hook);
+}
+
+bool SetPointCoordinatesCommand(QPointF imagePoint) {
+    if (!pointCoordinatesDialogHook)
+        return false;
+    const CalibratedUnits units = DocumentUnits();
+    const std::optional<QPointF> typed =
+        pointCoordinatesDialogHook(QPointF(units.x(imagePoint.x()), units.y(imagePoint.y())));
+    if (!typed)
+        return false;
+    return SetOriginFromPoint(imagePoint, typed->x(), typed->y());
 }
 
 bool RecalibrateFromDraggedUnitLine(MeasureObject& line) {

@@ -95,6 +95,17 @@ bool SetUnitFromLine(MeasureObject& line, bool editing);
 // statistics. Non-finite values change nothing (false).
 bool SetOriginFromPoint(QPointF imagePoint, double X, double Y);
 
+// Shows the Set Coordinates dialog starting from the point's calibrated
+// coordinates; the X and Y the user typed, or empty on Cancel. Set by the
+// GUI; while no hook is set every request counts as cancelled.
+using PointCoordinatesDialogHook = std::function<std::optional<QPointF>(QPointF start)>;
+void SetPointCoordinatesDialogHook(PointCoordinatesDialogHook hook);
+
+// The command Set Point Coordinates (1315) at an image point: asks the dialog
+// for the point's new calibrated coordinates, then moves the origin there
+// (SetOriginFromPoint). False, changing nothing, on Cancel or without a hook.
+bool SetPointCoordinatesCommand(QPointF imagePoint);
+
 // While an end of a unit line is dragged: pixels per unit = the line's new
 // pixel length / unit value, keeping the unit; every object is recomputed
 // without the statistics. A line whose ends meet leaves the calibration as

@@ -5,6 +5,10 @@
 
 #include <cmath>
 
+namespace {
+IntensityDialogHook intensityDialogHook;
+} // namespace
+
 std::optional<double> RawAverageIntensity(const MeasureObject& object) {
     const double calibrated = object.measure(column::AvgIntensity);
     if (calibrated == MissingValue || !std::isfinite(calibrated))
@@ -29,4 +33,29 @@ bool SetIntensityReference(const MeasureObject& object, IntensityReference refer
         levels.whiteLevel = *raw;
     RecomputeAll(true);
     return true;
+}
+
+void SetIntensityDialogHook(IntensityDialogHook hook) {
+    intensityDialogHook = std::move(hook);
+}
+
+bool SetAverageIntensityCommand() {
+    const MeasureObject* selected = nullptr;
+    for (const MeasureObject& object : TheDocument().objects) {
+        if (object.deleted || !object.selected)
+            continue;
+        if (selected)
+            return false; // more than one
+        selected = &object;
+    }
+    if (!selected || !intensityDialogHook)
+        return false;
+    const std::optional<double> raw = RawAverageIntensity(*selected);
+    if (!raw)
+        return false;
+    const std::optional<IntensityReference> reference =
+        intensityDialogHook(IntensityDialogRequest{*raw, SuggestedIntensityReference(*selected)});
+    if (!reference)
+        return false;
+    return SetIntensityReference(*selected, *reference);
 }

@@ -4,6 +4,7 @@
 
 #include "measure/measure_object.h"
 
+#include <functional>
 #include <optional>
 
 enum class IntensityReference {
@@ -24,3 +25,21 @@ IntensityReference SuggestedIntensityReference(const MeasureObject& object);
 // recomputes every object with the statistics. False, changing nothing, when
 // the object has no Avg. Intensity.
 bool SetIntensityReference(const MeasureObject& object, IntensityReference reference);
+
+// What the Set intensity dialog starts from.
+struct IntensityDialogRequest {
+    double rawIntensity = 0; // the object's raw average intensity
+    IntensityReference suggested = IntensityReference::Black;
+};
+
+// Shows the Set intensity dialog; the chosen reference, or empty on Cancel.
+// Set by the GUI; while no hook is set every request counts as cancelled.
+using IntensityDialogHook =
+    std::function<std::optional<IntensityReference>(const IntensityDialogRequest&)>;
+void SetIntensityDialogHook(IntensityDialogHook hook);
+
+// The command Set Average Intensity (1322): the one selected object's raw
+// average intensity becomes the black or the white level the dialog chooses.
+// False, changing nothing, unless exactly one object is selected and it has
+// an Avg. Intensity, and on Cancel or without a hook.
+bool SetAverageIntensityCommand();
