@@ -64,6 +64,7 @@ protected:
     }
     void TearDown() override {
         SetUnitDialogHook(nullptr);
+        SetPointCoordinatesDialogHook(nullptr);
         MeasureFixture::TearDown();
     }
 
@@ -250,6 +251,62 @@ TEST_F(CalibrationTest, SetPointCoordinatesMakesThePointTheOrigin) {
     EXPECT_EQ(marker.measure(column::X), 5);
     EXPECT_EQ(marker.measure(column::Y), -2.5);
     EXPECT_FALSE(SetOriginFromPoint({0, 0}, std::numeric_limits<double>::quiet_NaN(), 0));
+}
+
+// The command asks the dialog with the point's calibrated coordinates and
+// moves the origin so that the point gets the typed ones.
+TEST_F(CalibrationTest, SetPointCoordinatesCommandStartsFromThePointsCoordinates) {
+    TheDocument().calibration.pixelsPerUnit = 4;
+    MeasureObject& marker = AddObject(tool::Marker1, {{120, 80}}, "Marker Style 1");
+    std::vector<QPointF> starts;
+    SetPointCoordinatesDialogHook([&starts](QPointF start) {
+        starts.push_back(start);
+        return std::optional<QPointF>(QPointF(0, 0));
+    });
+    TheDocument().modified = false;
+    MeasureEvents events;
+    ASSERT_TRUE(SetPointCoordinatesCommand({120, 80}));
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0], QPointF(30, 55)); // 120 / 4 and (300 - 80) / 4
+    EXPECT_EQ(TheDocument().origin, QPointF(120, 80));
+    EXPECT_EQ(marker.measure(column::X), 0);
+    EXPECT_EQ(marker.measure(column::Y), 0);
+    EXPECT_TRUE(TheDocument().modified);
+    EXPECT_TRUE(events.statisticsRefreshed);
+    EXPECT_GT(events.totalAreaChanges, 0);
+
+    // The next request starts from where the moved origin puts the point.
+    SetPointCoordinatesDialogHook([&starts](QPointF start) {
+        starts.push_back(start);
+        return std::optional<QPointF>(QPointF(-1.5, 2));
+    });
+    ASSERT_TRUE(SetPointCoordinatesCommand({100, 100}));
+    EXPECT_EQ(starts[1], QPointF(-5, -5));
+    EXPECT_EQ(TheDocument().origin, QPointF(106, 108));
+    EXPECT_EQ(marker.measure(column::X), 3.5);
+    EXPECT_EQ(marker.measure(column::Y), 7);
+}
+
+TEST_F(CalibrationTest, SetPointCoordinatesCancelledOrUnansweredChangesNothing) {
+    MeasureObject& marker = AddObject(tool::Marker1, {{120, 80}}, "Marker Style 1");
+    const QPointF origin = TheDocument().origin;
+    TheDocument().modified = false;
+    int asked = 0;
+    SetPointCoordinatesDialogHook([&asked](QPointF) {
+        ++asked;
+        return std::optional<QPointF>();
+    });
+    EXPECT_FALSE(SetPointCoordinatesCommand({120, 80}));
+    SetPointCoordinatesDialogHook([](QPointF) {
+        return std::optional<QPointF>(QPointF(std::numeric_limits<double>::infinity(), 0));
+    });
+    EXPECT_FALSE(SetPointCoordinatesCommand({120, 80}));
+    SetPointCoordinatesDialogHook(nullptr);
+    EXPECT_FALSE(SetPointCoordinatesCommand({120, 80}));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(TheDocument().origin, origin);
+    EXPECT_EQ(marker.measure(column::X), 120);
+    EXPECT_FALSE(TheDocument().modified);
 }
 
 TEST_F(CalibrationTest, ConversionsOfANewImageCountYUpwardsFromTheBottom) {
