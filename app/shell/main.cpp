@@ -3,6 +3,7 @@
 #include "document/document.h"
 #include "imaging/straighten_image.h"
 #include "lists/list_document_link.h"
+#include "measure/measure_dialogs.h"
 #include "shell/keypad_decimal.h"
 #include "shell/main_window.h"
 #include "shell/options_file.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
 
     CloseSplash();
     MainWindow window;
+    InstallMeasureDialogs(&window);
     if (TheSettings().windowGeometry.isEmpty() ||
         !window.restoreGeometry(TheSettings().windowGeometry))
         window.resize(1100, 720);
