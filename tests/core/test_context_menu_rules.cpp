@@ -35,14 +35,14 @@ TEST_P(ContextMenuRulesTest, EnablesWhatTheCommandsCanActOn) {
     const RulesCase& c = GetParam();
     ObjectList objects;
     std::vector<MeasureObject*> listed;
-    for (const Listed& spec : c.objects) {
+    for (const Listed& entry : c.objects) {
         MeasureObject object;
-        object.toolType = spec.type;
-        object.pointsToFinish = spec.pointsToFinish;
-        for (int i = 0; i < spec.points; ++i)
+        object.toolType = entry.type;
+        object.pointsToFinish = entry.pointsToFinish;
+        for (int i = 0; i < entry.points; ++i)
             object.points.emplace_back(10 * i, 5 * i);
-        object.selected = spec.selected;
-        object.deleted = spec.deleted;
+        object.selected = entry.selected;
+        object.deleted = entry.deleted;
         objects.push_back(std::move(object));
         listed.push_back(&objects.back());
     }
