@@ -17,7 +17,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -416,30 +415,6 @@ TEST_F(MeasureDialogsTest, SetAverageIntensityThroughTheDialog) {
     EXPECT_NEAR(document.intensityCalibration.whiteLevel, 0.8, 1e-12);
     EXPECT_NEAR(dark.measure(column::AvgIntensity), 0, 1e-12);
     EXPECT_NEAR(light.measure(column::AvgIntensity), 1, 1e-12);
-}
-
-// --- Pictures --------------------------------------------------------------------
-
-// The three dialogs as the user sees them, into the build's screenshots
-// folder; each picture must come back whole.
-TEST_F(MeasureDialogsTest, Screenshots) {
-    ASSERT_TRUE(QDir().mkpath(QStringLiteral(ORVALIS_SCREENSHOT_DIR)));
-    const auto save = [](QDialog& dialog, const char* name) {
-        dialog.show();
-        const QImage picture = dialog.grab().toImage();
-        EXPECT_GE(picture.width(), 200) << name;
-        const QString path = QStringLiteral(ORVALIS_SCREENSHOT_DIR "/") + QLatin1String(name);
-        ASSERT_TRUE(picture.save(path)) << path.toStdString();
-        EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_RGB32),
-                  picture.convertToFormat(QImage::Format_RGB32))
-            << name;
-    };
-    UnitDialog unit(UnitDialogRequest{10, QStringLiteral("millimeter (mm)"), 250});
-    save(unit, "unit-dialog.png");
-    SetCoordinatesDialog coordinates(QPointF(30.5, 55));
-    save(coordinates, "set-coordinates-dialog.png");
-    SetIntensityDialog intensity(IntensityDialogRequest{0.2, IntensityReference::Black});
-    save(intensity, "set-intensity-dialog.png");
 }
 
 } // namespace

@@ -1,16 +1,19 @@
 // Pictures of the program for people to look at: the main window with the
 // sample cell image, calibrated on its scale bar, holding one object of every
 // measuring tool with its info box, at zoom to fit and at 400 %, and the view
-// at 400 % with the grid. Written into the build's screenshots folder
-// (`make screenshots`); the test checks each picture was written whole and
-// shows the image, the objects and their boxes.
+// at 400 % with the grid, and the calibration dialogs. Written into the
+// build's screenshots folder (`make screenshots`); the test checks each
+// picture was written whole and shows the image, the objects and their boxes.
 #include "document/document.h"
 #include "document/image_view.h"
 #include "measure/center_fit.h"
 #include "measure/compute_measures.h"
 #include "measure/info_anchor.h"
 #include "measure/object_drawing.h"
+#include "measure/set_coordinates_dialog.h"
+#include "measure/set_intensity_dialog.h"
 #include "measure/tool_names.h"
+#include "measure/unit_dialog.h"
 #include "shell/main_window.h"
 #include "test_main_window_support.h"
 
@@ -160,6 +163,26 @@ TEST_F(Screenshots, MainWindowWithObjectsOfEveryTool) {
     QApplication::processEvents();
     Save(view.grab().toImage(), "image-view-grid-100.png");
     view.setGridShown(false);
+}
+
+// The calibration dialogs with typical starting values.
+TEST_F(Screenshots, CalibrationDialogs) {
+    UnitDialog unit(UnitDialogRequest{10, QStringLiteral("millimeter (mm)"), 250});
+    SetCoordinatesDialog coordinates(QPointF(30.5, 55));
+    SetIntensityDialog intensity(IntensityDialogRequest{0.2, IntensityReference::Black});
+    const std::pair<QDialog*, const char*> dialogs[] = {
+        {&unit, "unit-dialog.png"},
+        {&coordinates, "set-coordinates-dialog.png"},
+        {&intensity, "set-intensity-dialog.png"},
+    };
+    for (const auto& [dialog, name] : dialogs) {
+        dialog->show();
+        const QImage picture = dialog->grab().toImage();
+        // A collapsed layout would leave only a few pixels.
+        EXPECT_GE(picture.width(), 180) << name;
+        EXPECT_GE(picture.height(), 80) << name;
+        Save(picture, name);
+    }
 }
 
 } // namespace
