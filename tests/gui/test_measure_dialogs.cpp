@@ -121,6 +121,8 @@ TEST_F(MeasureDialogsTest, UnitDialogStartsFromTheRequest) {
         {"zero shows nothing", "C.UTF-8", 0, "units (u)", "", "units (u)"},
         {"negative shows nothing", "C.UTF-8", -4, "m", "", "meter (m)"},
         {"unknown unit chooses none", "C.UTF-8", 1, "pixels", "1", ""},
+        {"a stored value longer than 16 characters is shown whole", "C.UTF-8", 1048576.0009765625,
+         "meter (m)", "1048576.0009765625", "meter (m)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
