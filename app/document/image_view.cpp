@@ -5,6 +5,7 @@
 #include "document/document_events.h"
 #include "document/view_geometry.h"
 #include "measure/object_drawing.h"
+#include "measure/tool_interaction.h"
 #include "shell/settings.h"
 
 #include <QFontMetrics>
@@ -22,10 +23,6 @@
 
 namespace {
 
-// The Pan tool of the toolbar: the arrow keys and Home scroll while it is
-// current.
-constexpr ToolType PanTool = 3206;
-
 // The grid's dashes: 1 pixel drawn, 3 skipped, light and dark dashes
 // alternating so the grid shows on any image.
 const QColor GridLight(212, 212, 212);
@@ -38,23 +35,6 @@ constexpr int CullMargin = 8;
 constexpr qint64 MaxScaledPixels = qint64{8} << 20;
 // Cells of the coverage grid that finds objects hidden under info boxes.
 constexpr int CoverageCell = 4;
-
-std::optional<PanKey> PanKeyOf(int key) {
-    switch (key) {
-    case Qt::Key_Home:
-        return PanKey::Home;
-    case Qt::Key_Left:
-        return PanKey::Left;
-    case Qt::Key_Right:
-        return PanKey::Right;
-    case Qt::Key_Up:
-        return PanKey::Up;
-    case Qt::Key_Down:
-        return PanKey::Down;
-    default:
-        return std::nullopt;
-    }
-}
 
 } // namespace
 
@@ -195,7 +175,10 @@ public:
     void viewInvalidated(const QRectF&) override { view_.viewport()->update(); }
     void displayImagesInvalidated() override { view_.viewport()->update(); }
     void documentChanged() override { view_.documentChanged(); }
+    void currentToolChanged(ToolType) override { view_.updateToolCursor(); }
     void documentReset() override {
+        view_.interaction_->reset();
+        view_.flashesLeft_ = 0;
         view_.wheelRemainder_ = 0;
         view_.infoBoxes_->clear();
         view_.scaledImage_ = QImage();
@@ -206,9 +189,12 @@ private:
     ImageView& view_;
 };
 
+ImageView::~ImageView() = default;
+
 ImageView::ImageView(QWidget* parent)
     : QAbstractScrollArea(parent), observer_(std::make_unique<Observer>(*this)),
       infoBoxes_(std::make_unique<InfoBoxCache>()) {
+    createInteraction();
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
     // Every pixel of the viewport is painted in paintView.
@@ -229,8 +215,6 @@ ImageView::ImageView(QWidget* parent)
     }
     updateScrollBars();
 }
-
-ImageView::~ImageView() = default;
 
 double ImageView::zoom() const {
     return TheDocument().effectiveZoomPercent();
@@ -462,66 +446,10 @@ void ImageView::wheelEvent(QWheelEvent* event) {
         scrollTo(scroll + QPoint(0, distance));
 }
 
-void ImageView::keyPressEvent(QKeyEvent* event) {
-    const Document& document = TheDocument();
-    const auto key = PanKeyOf(event->key());
-    if (!document.hasImage() || document.currentTool != PanTool || !key) {
-        // The arrow keys belong to the tools (moving the selection), not to
-        // the scroll area's own scrolling.
-        event->ignore();
-        return;
-    }
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    scrollTo(PanKeyScroll(scrollPosition(), *key, ctrl));
-    event->accept();
-}
-
-void ImageView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        Document& document = TheDocument();
-        const ViewMapping mapping{zoom(), document.view.scrollX, document.view.scrollY};
-        const int closeBoxSize = ScreenDrawResources().closeBoxSize;
-        const QPoint at = event->position().toPoint();
-        // Older objects are drawn over newer ones: the oldest box on top wins.
-        for (auto object = document.objects.rbegin(); object != document.objects.rend(); ++object) {
-            if (!object->infoBoxVisible || object->deleted || object->points.empty())
-                continue;
-            const auto box = InfoBoxClientRect(*object, mapping);
-            if (box && InsideCloseBox(*box, at, closeBoxSize)) {
-                invalidateObject(*object);
-                object->infoBoxVisible = false;
-                emit infoBoxClosed();
-                event->accept();
-                return;
-            }
-        }
-    }
-    QAbstractScrollArea::mousePressEvent(event);
-}
-
-void ImageView::mouseMoveEvent(QMouseEvent* event) {
-    const Document& document = TheDocument();
-    if (document.hasImage()) {
-        const QPointF at = event->position();
-        const QSize content = contentSize();
-        const QPoint scroll = scrollPosition();
-        const bool inside = viewport()->rect().contains(at.toPoint()) && at.x() + scroll.x() >= 0 &&
-                            at.y() + scroll.y() >= 0 && at.x() + scroll.x() < content.width() &&
-                            at.y() + scroll.y() < content.height();
-        emit cursorMoved(ClientToImage(at, zoom(), scroll), inside);
-    }
-    QAbstractScrollArea::mouseMoveEvent(event);
-}
-
-bool ImageView::viewportEvent(QEvent* event) {
-    if (event->type() == QEvent::Leave)
-        emit cursorMoved(QPointF(), false);
-    return QAbstractScrollArea::viewportEvent(event);
-}
-
 void ImageView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     paintView(painter, event->rect());
+    paintOverlay(painter);
 }
 
 void ImageView::paintView(QPainter& painter, const QRect& exposed) {

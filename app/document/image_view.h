@@ -12,6 +12,11 @@
 // The measuring tools use zoomAt() (Zoom In and Zoom Out tool clicks) and
 // zoomToRectangle() (the Zoom In tool's rectangle).
 //
+// Mouse and key input goes to the tools' interaction (tool_interaction.h),
+// which draws, selects and drags; the view shows its rubber band over the
+// picture, sets the tool's cursor and opens the object context menu, whose
+// commands it hands to the main window (commandRequested).
+//
 // The zoom lives in the document (zoomPercent, -1 until the first fit) and the
 // scroll position in its ViewState, so the model and the tools map points the
 // same way the view draws them. The view subscribes to the document's
@@ -23,10 +28,16 @@
 #include <QImage>
 #include <QPointF>
 #include <QRect>
+#include <QStringList>
+#include <QUuid>
 
+#include <functional>
 #include <memory>
 
 struct MeasureObject;
+class QMenu;
+class ToolInteraction;
+class ToolViewPort;
 
 class ImageView : public QAbstractScrollArea {
     Q_OBJECT
@@ -46,6 +57,16 @@ public:
     // painter over the viewport: what a paint event draws. Public for the
     // benchmark.
     void paintView(QPainter& painter, const QRect& exposed);
+
+    // The measuring tools working in this view.
+    ToolInteraction& interaction() const { return *interaction_; }
+    // The object context menu as last opened (null before the first).
+    QMenu* contextMenu() const { return contextMenu_; }
+    // Whether a command of the context menu can run now; the main window
+    // answers. Without it every command counts as available.
+    void setCommandStateQuery(std::function<bool(int)> query) { commandState_ = std::move(query); }
+    // The cursor the current tool shows over the image.
+    void updateToolCursor();
 
 public slots:
     void zoomIn();
@@ -75,6 +96,10 @@ signals:
     void cursorMoved(QPointF imagePoint, bool inside);
     // An info box was closed by its close box.
     void infoBoxClosed();
+    // A command chosen in the object context menu.
+    void commandRequested(int id);
+    // The status bar's parts 3 to 6 while drawing or for the selection.
+    void readoutsChanged(const QStringList& texts);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -84,11 +109,22 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
 private:
     class Observer;
     class InfoBoxCache;
+    class ToolPort;
+
+    // Input (image_input_view.cpp).
+    void createInteraction();
+    bool closeInfoBoxAt(QPoint at);
+    void openContextMenu(QPoint at, Qt::KeyboardModifiers modifiers);
+    void paintOverlay(QPainter& painter);
+    void flashInfoBox(const MeasureObject& object);
+    void flashStep();
 
     double zoom() const;
     // Runs the pending fit of a zoom of -1 so every zoom command starts from
@@ -111,4 +147,13 @@ private:
     qint64 scaledImageKey_ = 0;
     double scaledImageZoom_ = 0;
     QColor scaledImageBackground_;
+
+    std::unique_ptr<ToolViewPort> toolPort_;
+    std::unique_ptr<ToolInteraction> interaction_;
+    QMenu* contextMenu_ = nullptr;
+    std::function<bool(int)> commandState_;
+    // The info box flashing after a double-click: its object and how many
+    // inversions are left.
+    QUuid flashingObject_;
+    int flashesLeft_ = 0;
 };

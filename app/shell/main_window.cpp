@@ -152,6 +152,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(imageView_, &ImageView::cursorMoved, this, [this](QPointF point, bool inside) {
         statusBar_->setPartText(0, inside ? CursorPositionText(TheDocument(), point) : QString());
     });
+    connectToolView();
     connect(panels_, &PanelContainerWidget::panelMenuRequested, this, &MainWindow::showPanelMenu);
     connect(panels_, &PanelContainerWidget::panelCloseRequested, this, &MainWindow::closePanel);
     connect(panels_, &PanelContainerWidget::activePanelChanged, this,
@@ -170,6 +171,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    disconnectToolView();
     RemoveDocumentObserver(this);
     TheDocument().view.imageWindowExists = false;
     SetImageMessageSink(nullptr);
@@ -412,6 +414,7 @@ void MainWindow::registerHandlers() {
         TheDocument().lockMode = !TheDocument().lockMode;
         toolStrip_->refresh(repeat_.last() > 0);
     };
+    registerToolHandlers();
 }
 
 bool MainWindow::runCommand(CommandId requested) {
@@ -644,16 +647,6 @@ void MainWindow::imageCommand(const std::function<bool()>& command) {
         NotifyDocumentObservers(&DocumentObserver::displayImagesInvalidated);
         imageView_->documentChanged();
     }
-}
-
-void MainWindow::chooseTool(int id) {
-    Document& document = TheDocument();
-    const bool drawing = IsMeasuringTool(id) || id == 3209 || id == 3211;
-    if (drawing)
-        SelectNone();
-    document.currentTool = id;
-    NotifyDocumentObservers(&DocumentObserver::currentToolChanged, ToolType(id));
-    imageView_->viewport()->update();
 }
 
 OpenImageCallbacks MainWindow::openCallbacks() {

@@ -78,6 +78,7 @@ public:
     void currentToolChanged(ToolType) override;
     void selectionCountChanged(int count) override;
     void totalAreaChanged() override;
+    void liveReadoutsCleared() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -98,7 +99,11 @@ private:
     void togglePanel(bool Settings::*flag);
     void resetWindowLayout();
     void imageCommand(const std::function<bool()>& command);
+    // The measuring tools (tool_commands_window.cpp).
     void chooseTool(int id);
+    void connectToolView();
+    void disconnectToolView();
+    void registerToolHandlers();
     void openImage(const std::optional<QString>& path, bool replace);
     void save(bool saveAs);
     void runOptionsDialog();

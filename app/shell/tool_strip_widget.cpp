@@ -232,6 +232,15 @@ void ToolStripWidget::refresh(bool repeatAvailable) {
     refreshing_ = false;
 }
 
+void ToolStripWidget::showColor(uint32_t color) {
+    const int index = color_->findData(QVariant::fromValue(ColorRef(color)));
+    if (index < 0)
+        return;
+    refreshing_ = true;
+    color_->setCurrentIndex(index);
+    refreshing_ = false;
+}
+
 void ToolStripWidget::zoomEdited(int percent) {
     if (refreshing_)
         return;

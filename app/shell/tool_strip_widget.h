@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QToolBar>
 
+#include <cstdint>
+
 class QAction;
 class QComboBox;
 class QSpinBox;
@@ -22,6 +24,9 @@ public:
     // Reads the document: enabled states, pressed tool, zoom, brightness,
     // contrast, colour, lock mode. `repeatAvailable`: a last command exists.
     void refresh(bool repeatAvailable);
+    // Shows a colour in the colour box without making it the drawing colour
+    // (the colour of a clicked object).
+    void showColor(uint32_t color);
 
     // The second row (display tools, rotation, colour and fields); the main
     // window puts it under the first.
