@@ -7,8 +7,12 @@
 #include "document/undo_stack.h"
 #include "measure/measure_column.h"
 #include "shell/status_bar_widget.h"
+#include "shell/tool_strip_widget.h"
 
 #include <QScrollBar>
+#include <QSpinBox>
+
+#include <cmath>
 
 namespace {
 
@@ -220,6 +224,87 @@ TEST_F(DrawingToolsTest, ZoomAndPanTools) {
     drag({300, 300}, {320, 310}, Qt::ShiftModifier);
     EXPECT_EQ(QPoint(document.view.scrollX, document.view.scrollY), scroll + QPoint(20, 40));
     EXPECT_EQ(document.currentTool, tool::Selection);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DrawingToolsTest, DoubleClickShowsTheInfoBoxWhereClickedThenFlashesIt) {
+    MeasureObject& line = addLength({50, 50}, {250, 50});
+    ASSERT_FALSE(line.infoBoxVisible);
+    doubleClick({200, 50});
+    EXPECT_TRUE(line.infoBoxVisible);
+    EXPECT_EQ(QPointF(line.infoAnchorX, line.infoAnchorY), QPointF(200, 50));
+    EXPECT_FALSE(TheDocument().objectUnderConstruction);
+
+    const auto grab = [this] {
+        return viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage shown = grab();
+    const QRect box = line.infoBoxRect;
+    ASSERT_FALSE(box.isEmpty());
+    const QPoint inside = box.topLeft() + QPoint(3, 3);
+    // A second double-click makes the box flash: inverted at once, and back
+    // as it was once the flashes are over.
+    doubleClick({200, 50});
+    const QRgb flashed = grab().pixel(inside);
+    EXPECT_EQ(flashed & 0xFFFFFF, ~shown.pixel(inside) & 0xFFFFFF);
+    QTRY_COMPARE_WITH_TIMEOUT(grab().pixel(inside), shown.pixel(inside), 5000);
+    EXPECT_TRUE(line.infoBoxVisible);
+}
+
+TEST_F(DrawingToolsTest, APerpendicularFootCannotBeDraggedOffItsBase) {
+    Document& document = TheDocument();
+    choose(tool::Perpendicular);
+    click({100, 100});
+    click({200, 100});
+    click({150, 50});
+    ASSERT_EQ(document.objects.size(), 1u);
+    const MeasureObject& line = document.objects.front();
+    // Dragged right along y = 50: the foot follows up to the base's end,
+    // where the free end stops.
+    drag({150, 50}, {250, 50});
+    EXPECT_EQ(line.points[2], QPointF(200, 50));
+    EXPECT_EQ(QPointF(line.auxX, line.auxY), QPointF(200, 100));
+    // A longer base lets it go further.
+    drag({200, 100}, {240, 100});
+    EXPECT_EQ(line.points[1], QPointF(240, 100));
+    drag({200, 50}, {250, 50}, {}, 5);
+    EXPECT_EQ(line.points[2], QPointF(240, 50));
+    EXPECT_EQ(QPointF(line.auxX, line.auxY), QPointF(240, 100));
+    EXPECT_DOUBLE_EQ(line.measure(column::Length), 50);
+    // Tilting the base so that the foot would pass its end is refused.
+    drag({100, 100}, {100, 160});
+    EXPECT_EQ(line.points[0], QPointF(100, 100));
+    // Drags of one object in a row are one undo step.
+    EXPECT_EQ(UndoDepth(), 2);
+    Undo();
+    EXPECT_EQ(document.objects.front().points,
+              (std::vector<QPointF>{{100, 100}, {200, 100}, {150, 50}}));
+}
+
+TEST_F(DrawingToolsTest, EachToolShowsItsCursorAndTheToleranceOnlyWithMagicContour) {
+    const struct {
+        ToolType tool;
+        Qt::CursorShape shape;
+        bool tolerance;
+    } cases[] = {
+        {tool::Selection, Qt::ArrowCursor, false}, {tool::Length, Qt::CrossCursor, false},
+        {tool::Marker2, Qt::CrossCursor, false},   {3204, Qt::CrossCursor, false},
+        {3206, Qt::OpenHandCursor, false},         {3211, Qt::CrossCursor, true},
+    };
+    for (const auto& c : cases) {
+        choose(c.tool);
+        EXPECT_EQ(viewport()->cursor().shape(), c.shape) << c.tool;
+        EXPECT_EQ(window_->toolStrip()->toleranceField()->isEnabled(), c.tolerance) << c.tool;
+    }
+    // Panning grabs the image.
+    choose(3206);
+    QTest::mousePress(viewport(), Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_EQ(viewport()->cursor().shape(), Qt::ClosedHandCursor);
+    QTest::mouseRelease(viewport(), Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_EQ(viewport()->cursor().shape(), Qt::OpenHandCursor);
 }
 
 } // namespace
