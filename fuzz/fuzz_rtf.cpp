@@ -1,0 +1,28 @@
+// libFuzzer target: annotation RTF. Whatever the reader makes of the bytes,
+// the writer must put it into RTF that reads back to the same text.
+#include "document/rtf_text.h"
+
+#include <QGuiApplication>
+#include <QTextDocument>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication application(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    QTextDocument document;
+    RtfToDocument(bytes, document);
+    const QByteArray rtf = RtfFromDocument(document);
+    QTextDocument again;
+    RtfToDocument(rtf, again);
+    if (again.toRawText() != document.toRawText())
+        std::abort();
+    return 0;
+}
