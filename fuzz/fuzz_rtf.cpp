@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -22,7 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray rtf = RtfFromDocument(document);
     QTextDocument again;
     RtfToDocument(rtf, again);
-    if (again.toRawText() != document.toRawText())
+    if (again.toRawText() != document.toRawText()) {
+        std::fprintf(stderr, "read:    %s\nwritten: %s\nagain:   %s\n",
+                     document.toRawText().toUtf8().toPercentEncoding().constData(), rtf.constData(),
+                     again.toRawText().toUtf8().toPercentEncoding().constData());
         std::abort();
+    }
     return 0;
 }

@@ -40,6 +40,11 @@ std::optional<uint8_t> ToCp1252(char16_t c) {
     return std::nullopt;
 }
 
+// Control characters have no place in the text; tabs do.
+bool IsDroppedControl(char16_t c) {
+    return (c < 0x20 && c != u'\t') || c == 0x7F;
+}
+
 // RTF's default font size is 12 points (\fs24).
 constexpr int DefaultHalfPoints = 24;
 // Sizes a rich-edit control accepts: 1 to 1638 points.
@@ -181,8 +186,8 @@ private:
                 if (c == u'\\' || c == u'{' || c == u'}')
                     out += '\\';
                 out += char(c);
-            } else if (c < 0x20 || c == 0x7F) {
-                continue; // control characters have no place in the text
+            } else if (IsDroppedControl(c)) {
+                continue;
             } else {
                 // \u takes a signed 16-bit number.
                 out += "\\u" + QByteArray::number(int(int16_t(c)));
@@ -588,7 +593,7 @@ private:
         const char16_t c = FromCp1252(byte);
         switch (state_.destination) {
         case Destination::Text:
-            if (c < 0x20 && !(hex && c == u'\t'))
+            if (IsDroppedControl(c) || (c == u'\t' && !hex))
                 return;
             pending_ += QChar(c);
             return;
@@ -609,6 +614,8 @@ private:
 
     // A character that stands for itself (\u, \tab, \emdash...).
     void character(char16_t c) {
+        if (IsDroppedControl(c))
+            return;
         if (state_.destination == Destination::FontTable) {
             if (tableFontName_.size() < MaxFontNameLength)
                 tableFontName_ += QChar(c);
@@ -757,6 +764,25 @@ std::optional<qsizetype> RtfStart(const QByteArray& bytes) {
     return i;
 }
 
+// Text that is not RTF, as UTF-8 with any kind of line end; other control
+// characters are dropped, as RTF text drops them.
+QString PlainText(const QByteArray& bytes) {
+    const QString text = QString::fromUtf8(bytes);
+    QString plain;
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r') {
+            plain += u'\n';
+            if (i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        } else if (c == u'\n' || !IsDroppedControl(c.unicode())) {
+            plain += c;
+        }
+    }
+    return plain;
+}
+
 } // namespace
 
 QByteArray RtfFromDocument(const QTextDocument& document) {
@@ -767,7 +793,7 @@ void RtfToDocument(const QByteArray& rtf, QTextDocument& document) {
     document.clear();
     const std::optional<qsizetype> start = RtfStart(rtf);
     if (!start) {
-        document.setPlainText(QString::fromUtf8(rtf));
+        document.setPlainText(PlainText(rtf));
         return;
     }
     RtfReader(rtf, document).read(*start);

@@ -4,6 +4,7 @@
 #include "binary/import_binary_layer.h"
 #include "binary/morphology.h"
 #include "binary/noise_reduction.h"
+#include "document/annotation_window.h"
 #include "document/clipboard_import.h"
 #include "document/document.h"
 #include "document/document_file.h"
@@ -163,6 +164,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     const auto warn = [](const QString& text) { TheProgramPrompts().warning(text); };
     SetImageMessageSink(warn);
     TheDocumentFileHooks().showMessage = warn;
+    TheDocumentFileHooks().fetchAnnotationText = FetchAnnotationText;
     TheListFileHooks().showMessage = warn;
     AddDocumentObserver(this);
     TheDocument().view.imageWindowExists = true;
@@ -176,6 +178,7 @@ MainWindow::~MainWindow() {
     TheDocument().view.imageWindowExists = false;
     SetImageMessageSink(nullptr);
     TheDocumentFileHooks().showMessage = nullptr;
+    TheDocumentFileHooks().fetchAnnotationText = nullptr;
     TheListFileHooks().showMessage = nullptr;
     SetPromptOwner(nullptr);
 }
@@ -342,6 +345,7 @@ void MainWindow::registerHandlers() {
         imageView_->documentChanged();
     };
     h[command::ImageProperties] = [this] { ImagePropertiesDialog(this).exec(); };
+    h[command::ImageAnnotations] = [this] { OpenAnnotationWindow(this); };
     // Quarter turns and flips, from the menu and from the toolbar.
     const std::pair<CommandId, TransformKind> transforms[] = {
         {1264, TransformKind::RotateRight},    {1265, TransformKind::RotateLeft},
@@ -421,6 +425,9 @@ bool MainWindow::runCommand(CommandId requested) {
     const CommandId id = repeat_.resolve(requested);
     if (id == command::Repeat)
         return false; // nothing remembered yet
+    // The edit commands belong to the annotation window while it has the focus.
+    if (RouteCommandToAnnotationWindow(id))
+        return true;
     refreshCommandStates();
     if (!commandEnabled(id))
         return false;
@@ -431,9 +438,11 @@ bool MainWindow::runCommand(CommandId requested) {
 }
 
 bool MainWindow::commandEnabled(CommandId id) const {
+    const Document& document = TheDocument();
+    if (document.annotationHasFocus && TheAnnotationWindow() && IsAnnotationEditCommand(id))
+        return true; // the annotation window takes them
     if (!handlers_.contains(id))
         return false;
-    const Document& document = TheDocument();
     const bool image = document.hasImage();
     const bool imagePanelActive = panels_->activePanel() == PanelKind::Image;
     const CommandInfo* info = FindCommand(id);
@@ -504,6 +513,7 @@ bool MainWindow::commandEnabled(CommandId id) const {
     case command::SaveImage:
     case command::SaveAs:
     case command::ImageProperties:
+    case command::ImageAnnotations:
     case command::Grid:
     case 1344:
     case 1346:
@@ -688,6 +698,7 @@ SaveAsCallbacks MainWindow::saveCallbacks() {
         panels_->setPanelTitle(PanelKind::Image, title);
     };
     callbacks.repaintPanelCaption = [this] { panels_->update(); };
+    callbacks.takeAnnotationText = FetchAnnotationText;
     return callbacks;
 }
 
@@ -712,6 +723,8 @@ void MainWindow::showDocument(const QString& title) {
     imageView_->documentChanged();
     if (TheDocument().zoomPercent <= 0)
         imageView_->zoomToFit();
+    if (!TheDocument().annotationText.isEmpty())
+        OpenAnnotationWindow(this);
     // The panels and the toolbar follow the new document.
     NotifyDocumentObservers(&DocumentObserver::documentChanged);
 }

@@ -1,6 +1,7 @@
 // The annotation text's RTF: formatted text written and read back run by run,
 // the plain text of RTF as word processors write it, and damaged input.
 #include "document/rtf_text.h"
+#include "support/text_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -16,107 +17,7 @@
 
 namespace {
 
-// A run of text with the formatting the annotation editor offers.
-struct TextRun {
-    QString text;
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-    double points = 12;
-    std::optional<QColor> color; // none: the automatic colour
-    QString family;              // empty: the document's default font
-
-    bool sameFormat(const TextRun& other) const {
-        return bold == other.bold && italic == other.italic && underline == other.underline &&
-               points == other.points && color == other.color && family == other.family;
-    }
-};
-using Paragraph = std::vector<TextRun>;
-
-std::string Describe(const TextRun& run) {
-    QString text = QStringLiteral("\"%1\" b%2 i%3 u%4 %5pt %6 %7")
-                       .arg(run.text)
-                       .arg(run.bold)
-                       .arg(run.italic)
-                       .arg(run.underline)
-                       .arg(run.points)
-                       .arg(run.color ? run.color->name() : QStringLiteral("auto"))
-                       .arg(run.family);
-    return text.toStdString();
-}
-
-QTextCharFormat FormatOf(const TextRun& run) {
-    QTextCharFormat format;
-    format.setFontWeight(run.bold ? QFont::Bold : QFont::Normal);
-    format.setFontItalic(run.italic);
-    format.setFontUnderline(run.underline);
-    format.setFontPointSize(run.points);
-    if (run.color)
-        format.setForeground(*run.color);
-    if (!run.family.isEmpty())
-        format.setFontFamilies({run.family});
-    return format;
-}
-
-void Fill(QTextDocument& document, const std::vector<Paragraph>& paragraphs) {
-    QFont font = document.defaultFont();
-    font.setPointSize(12);
-    document.setDefaultFont(font);
-    QTextCursor cursor(&document);
-    for (size_t i = 0; i < paragraphs.size(); ++i) {
-        if (i > 0)
-            cursor.insertBlock();
-        for (const TextRun& run : paragraphs[i])
-            cursor.insertText(run.text, FormatOf(run));
-    }
-}
-
-// The runs of each paragraph, neighbours of the same format joined: how
-// fragments are cut does not matter, only what the reader sees.
-std::vector<Paragraph> Paragraphs(const QTextDocument& document) {
-    const double defaultPoints = document.defaultFont().pointSizeF();
-    const QString defaultFamily = document.defaultFont().family();
-    std::vector<Paragraph> paragraphs;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        Paragraph paragraph;
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat format = it.fragment().charFormat();
-            TextRun run;
-            run.text = it.fragment().text();
-            run.bold = format.fontWeight() >= QFont::DemiBold;
-            run.italic = format.fontItalic();
-            run.underline = format.fontUnderline();
-            run.points = format.fontPointSize() > 0 ? format.fontPointSize() : defaultPoints;
-            if (format.hasProperty(QTextFormat::ForegroundBrush))
-                run.color = format.foreground().color();
-            const QStringList families = format.fontFamilies().toStringList();
-            run.family = families.isEmpty() ? QString() : families.first();
-            if (run.family == defaultFamily)
-                run.family.clear();
-            if (!paragraph.empty() && paragraph.back().sameFormat(run))
-                paragraph.back().text += run.text;
-            else
-                paragraph.push_back(run);
-        }
-        paragraphs.push_back(paragraph);
-    }
-    return paragraphs;
-}
-
-void ExpectSameParagraphs(const std::vector<Paragraph>& expected,
-                          const std::vector<Paragraph>& actual) {
-    ASSERT_EQ(expected.size(), actual.size());
-    for (size_t p = 0; p < expected.size(); ++p) {
-        ASSERT_EQ(expected[p].size(), actual[p].size()) << "paragraph " << p;
-        for (size_t r = 0; r < expected[p].size(); ++r) {
-            const TextRun& e = expected[p][r];
-            const TextRun& a = actual[p][r];
-            EXPECT_TRUE(e.text == a.text && e.sameFormat(a))
-                << "paragraph " << p << " run " << r << ": expected " << Describe(e) << ", read "
-                << Describe(a);
-        }
-    }
-}
+using namespace text_runs;
 
 QByteArray Fixture(const char* name) {
     QFile file(QStringLiteral(ORVALIS_SOURCE_DIR "/tests/files/fixtures/") +
@@ -350,6 +251,8 @@ TEST(RtfReader, DamagedOrStrangeInputGivesTheTextItCan) {
         {"header only", "{\\rtf1", ""},
         {"not rtf: plain UTF-8 text", "plain words\nnext \xC3\xA9",
          QString::fromUtf16(u"plain words\u2029next é")},
+        {"not rtf: line ends and control bytes", "a\r\nb\rc\x01\x7f\td",
+         QString::fromUtf16(u"a\u2029b\u2029c\td")},
         {"unclosed groups", "{\\rtf1 abc {\\b def", "abc def"},
         {"text after the document ends", "{\\rtf1 a}}} b", "a"},
         {"cut inside a control word", "{\\rtf1 ab\\pa", "ab"},
@@ -359,6 +262,7 @@ TEST(RtfReader, DamagedOrStrangeInputGivesTheTextItCan) {
         {"absurd numbers",
          "{\\rtf1 \\fs99999999999999999999999 a\\cf-99999999999 b\\f88888888888 c}", "abc"},
         {"\\u beyond 16 bits", "{\\rtf1 a\\u99999999999?b}", QString::fromUtf16(u"a\uFFFDb")},
+        {"control characters as \\u", "{\\rtf1 a\\u1?b\\u9?c\\u13?d}", "ab\tcd"},
         {"\\uc beyond reason", "{\\rtf1\\uc99999 \\u65 xyz}w}", "A"},
         {"\\uc0: no fallback", "{\\rtf1\\uc0 \\u8364 x}", QString::fromUtf16(u"€x")},
         {"fallback ended by a group", "{\\rtf1\\uc2 \\u8364 {x}y}", QString::fromUtf16(u"€xy")},
