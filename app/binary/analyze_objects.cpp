@@ -12,16 +12,25 @@
 #include "measure/object_operations.h"
 #include "measure/polygon_measures.h"
 
+#include <QImage>
 #include <QPointF>
+#include <QRandomGenerator64>
+#include <QUuid>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -49,14 +58,16 @@ uint64_t ZeroBytes(uint64_t word) {
     return ~(((word & LowSevenBits) + LowSevenBits) | word) & HighBits;
 }
 
+#if !defined(__SSE2__)
 // High bits of the bytes that start a boundary: `word` holds bytes x..x+7,
 // `left` bytes x-1..x+6.
 uint64_t StartBytes(uint64_t word, uint64_t left) {
     return ZeroBytes(~word) & ZeroBytes(left);
 }
+#endif
 
 // Buffers reused for every region of a run: nothing is allocated per pixel
-// or, once they have grown, per region.
+// or, once they have grown, per region (but for the points an object keeps).
 struct RunBuffers {
     std::vector<QPoint> boundary;
     std::vector<QPoint> vertices;
@@ -168,36 +179,134 @@ bool FitCircle(MeasureObject& object, double pixelsPerUnit) {
     return true;
 }
 
+// How far below the scanned row the layer is fetched ahead: a particle's
+// trace runs down from its top row, and rows the scan has not reached yet
+// would otherwise be read from memory one cache miss per row it passes.
+constexpr int RowsFetchedAhead = 32;
+
+// Rows above the scanned one that still count as in use: a hole's trace
+// starts one row below its top and steps into the row above it.
+constexpr int RowsKeptMarked = 2;
+
+// Identifiers for the objects of a run: random (version 4) UUIDs laid out
+// as QUuid::createUuid lays them out, drawn from a generator seeded once from
+// the system's source. createUuid asks the system source for every one,
+// which costs more than measuring a small particle.
+class IdentifierSource {
+public:
+    IdentifierSource() : generator_(SystemSeed().data(), SeedWords) {}
+
+    QUuid next() {
+        std::array<quint32, 4> words;
+        generator_.fillRange(words.data(), words.size());
+        std::array<uchar, 8> tail;
+        std::memcpy(tail.data(), &words[2], tail.size());
+        tail[0] = static_cast<uchar>((tail[0] & 0x3F) | 0x80); // DCE variant
+        const ushort version = static_cast<ushort>(((words[1] >> 16) & 0x0FFF) | 0x4000);
+        return QUuid(words[0], static_cast<ushort>(words[1]), version, tail[0], tail[1], tail[2],
+                     tail[3], tail[4], tail[5], tail[6], tail[7]);
+    }
+
+private:
+    static constexpr qsizetype SeedWords = 8;
+
+    static std::array<quint32, SeedWords> SystemSeed() {
+        std::array<quint32, SeedWords> seed;
+        QRandomGenerator::system()->fillRange(seed.data(), seed.size());
+        return seed;
+    }
+
+    QRandomGenerator64 generator_;
+};
+
+// Accepted regions wait in a short queue before they become objects: their
+// pixels in the display image are asked for when the region is found, and
+// are at hand when the object is measured a few regions later. Measuring
+// right away would wait for memory at every row of every small particle.
+constexpr std::size_t RegionsInFlight = 16;
+
+// A region spanning more image bytes than this is not fetched ahead: long
+// rows stream in by themselves, and its rows would evict the others'.
+constexpr std::size_t MostBytesFetchedAhead = 16 * 1024;
+
 class Analysis {
 public:
     Analysis(ToolType type, const AnalysisSettings& settings, BinaryLayer& layer, int width,
              int height)
         : type_(type), settings_(settings), layer_{std::span<uint8_t>(layer.pixels), width, height},
           maxPoints_(MaxBoundaryPoints(width, height)),
-          pixelsPerUnit_(TheDocument().calibration.pixelsPerUnit) {}
+          pixelsPerUnit_(TheDocument().calibration.pixelsPerUnit),
+          remarked_(static_cast<std::size_t>(height), 0) {
+        const QImage& display = TheDocument().displayImage;
+        if (display.format() == QImage::Format_BGR888 && display.width() == width &&
+            display.height() == height)
+            display_ = &display;
+    }
 
     int run() {
-        for (int y = 1; y < layer_.height - 1; ++y)
+        for (int y = 0; y < std::min(RowsFetchedAhead, layer_.height); ++y)
+            fetchRow(y);
+        for (int y = 1; y < layer_.height - 1; ++y) {
             scanRow(y);
-        restoreMarks();
+            // The scan never reads these rows again, and they are still in
+            // the cache: their marks go now rather than in a pass of its own.
+            for (; restoredEnd_ < y - RowsKeptMarked + 1; ++restoredEnd_)
+                RestoreMarks(layer_.row(restoredEnd_), static_cast<std::size_t>(layer_.width));
+        }
+        while (!pending_.empty())
+            makeOldestObject();
+        restoreRemainingMarks();
         return objectsMade_;
     }
 
 private:
-    // Start pixels of a row: bytes 255 whose left neighbour is 0. Eight
-    // columns are tested at once; the row is re-read after every region,
-    // since a trace or a fill may have marked bytes of it.
+    void fetchRow(int y) const {
+        const uint8_t* row = layer_.row(y);
+        for (int x = 0; x < layer_.width; x += 64)
+            __builtin_prefetch(row + x);
+    }
+
+    // Start pixels of a row: bytes 255 whose left neighbour is 0, tested
+    // 32 (or, without SSE2, eight) at a time; the row is re-read after every
+    // region, since a trace or a fill may have marked bytes of it. The row
+    // RowsFetchedAhead below is asked for alongside.
     void scanRow(int y) {
         const uint8_t* row = layer_.row(y);
+        const uint8_t* ahead =
+            y + RowsFetchedAhead < layer_.height ? layer_.row(y + RowsFetchedAhead) : nullptr;
         const int end = layer_.width - 1;
         int x = 1;
-        while (x + 8 <= end) {
-            const uint64_t starts = StartBytes(LoadWord(row + x), LoadWord(row + x - 1));
-            if (starts == 0) {
-                x += 8;
+        int fetched = 0; // columns of `ahead` asked for
+#if defined(__SSE2__)
+        constexpr int Step = 32;
+        const __m128i set = _mm_set1_epi8(static_cast<char>(Set));
+        const __m128i clear = _mm_setzero_si128();
+        const auto starts = [&](const uint8_t* p) {
+            const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+            return static_cast<uint32_t>(_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi8(word, set), _mm_cmpeq_epi8(left, clear))));
+        };
+#else
+        constexpr int Step = 8;
+#endif
+        while (x + Step <= end) {
+            if (ahead && x >= fetched) {
+                __builtin_prefetch(ahead + x);
+                fetched = x + 64;
+            }
+#if defined(__SSE2__)
+            const uint32_t found = starts(row + x) | starts(row + x + 16) << 16;
+            const int skip = std::countr_zero(found);
+#else
+            const uint64_t found = StartBytes(LoadWord(row + x), LoadWord(row + x - 1));
+            const int skip = std::countr_zero(found) / 8;
+#endif
+            if (found == 0) {
+                x += Step;
                 continue;
             }
-            x += std::countr_zero(starts) / 8;
+            x += skip;
             region(QPoint(x, y));
             ++x;
         }
@@ -207,10 +316,15 @@ private:
     }
 
     void region(QPoint start) {
-        if (!TraceBoundary(layer_, start, buffers_.boundary, maxPoints_))
-            return; // abandoned: its marked pixels come back at the end
+        const bool traced = TraceBoundary(layer_, start, buffers_.boundary, maxPoints_);
+        if (!traced) { // abandoned: its marked pixels come back at the end
+            noteMarkedRows(buffers_.boundary);
+            return;
+        }
         SimplifyBoundary(buffers_.boundary, buffers_.vertices);
         const std::vector<QPoint>& vertices = buffers_.vertices;
+        // The outline's highest and lowest rows are those of its corners.
+        noteMarkedRows(vertices);
         if (settings_.excludeBorderObjects &&
             TouchesImageEdge(vertices, layer_.width, layer_.height))
             return;
@@ -219,31 +333,96 @@ private:
         if (!PassesSizeLimits(polygon, settings_, pixelsPerUnit_))
             return;
 
-        makeObject(polygon);
+        if (pending_.size() == RegionsInFlight)
+            makeOldestObject();
+        fetchImageOf(vertices);
+        pending_.push_back(polygon); // the copy the object keeps
         if (!settings_.objectsContainObjects && vertices.size() > 2)
             MarkPolygonInterior(layer_, vertices, BoundaryMark, buffers_.fill);
     }
 
-    void makeObject(const std::vector<QPointF>& polygon) {
+    // Asks for the display image's bytes under the region's bounding box.
+    void fetchImageOf(const std::vector<QPoint>& vertices) const {
+        if (!display_)
+            return;
+        int left = vertices.front().x(), right = left;
+        int top = vertices.front().y(), bottom = top;
+        for (const QPoint& v : vertices) {
+            left = std::min(left, v.x());
+            right = std::max(right, v.x());
+            top = std::min(top, v.y());
+            bottom = std::max(bottom, v.y());
+        }
+        const std::size_t rowBytes = 3 * static_cast<std::size_t>(right - left + 1);
+        if (rowBytes * static_cast<std::size_t>(bottom - top + 1) > MostBytesFetchedAhead)
+            return;
+        const qsizetype stride = display_->bytesPerLine();
+        const uchar* first = display_->constBits() + top * stride + 3 * qsizetype(left);
+        for (int y = top; y <= bottom; ++y, first += stride) {
+            for (std::size_t offset = 0; offset < rowBytes; offset += 64)
+                __builtin_prefetch(first + offset);
+            __builtin_prefetch(first + rowBytes - 1);
+        }
+    }
+
+    // Turns the region found longest ago into an object.
+    void makeOldestObject() {
         const bool firstAttempt = !attempted_;
         attempted_ = true;
-        MeasureObject object = CreateObject(-1);
+        const Document& document = TheDocument();
+        MeasureObject object;
+        object.guid = identifiers_.next();
         object.toolType = type_;
-        object.points = polygon;
+        object.color = document.drawingColor;
+        object.pointsToFinish = -1;
+        object.points = std::move(pending_.front());
+        pending_.pop_front();
         if (type_ == tool::Circle && !FitCircle(object, pixelsPerUnit_))
             return;
-        Document& document = TheDocument();
-        document.objectUnderConstruction = std::move(object);
+        TheDocument().objectUnderConstruction = std::move(object);
         if (FinaliseObject(firstAttempt))
             ++objectsMade_;
     }
 
-    // Every mark back to 255, eight bytes at a time.
-    void restoreMarks() {
-        uint8_t* bytes = layer_.bytes.data();
-        const std::size_t size = layer_.bytes.size();
+    // A trace (and the fill of its polygon, which spans the same rows) has
+    // marked pixels between the highest and lowest row of `points`; rows
+    // among them whose marks are gone already need restoring again.
+    void noteMarkedRows(const std::vector<QPoint>& points) {
+        if (points.empty())
+            return;
+        int top = points.front().y(), bottom = top;
+        for (const QPoint& p : points) {
+            top = std::min(top, p.y());
+            bottom = std::max(bottom, p.y());
+        }
+        for (int y = top; y <= bottom && y < restoredEnd_; ++y)
+            remarked_[static_cast<std::size_t>(y)] = 1;
+    }
+
+    void restoreRemainingMarks() {
+        const std::size_t width = static_cast<std::size_t>(layer_.width);
+        for (int y = 0; y < restoredEnd_; ++y)
+            if (remarked_[static_cast<std::size_t>(y)])
+                RestoreMarks(layer_.row(y), width);
+        for (int y = restoredEnd_; y < layer_.height; ++y)
+            RestoreMarks(layer_.row(y), width);
+    }
+
+    // Every mark of `count` bytes back to 255; bytes without marks are not
+    // written, so untouched memory stays clean.
+    static void RestoreMarks(uint8_t* bytes, std::size_t count) {
         std::size_t i = 0;
-        for (; i + 8 <= size; i += 8) {
+#if defined(__SSE2__)
+        const __m128i mark = _mm_set1_epi8(static_cast<char>(BoundaryMark));
+        for (; i + 16 <= count; i += 16) {
+            __m128i* at = reinterpret_cast<__m128i*>(bytes + i);
+            const __m128i word = _mm_loadu_si128(at);
+            const __m128i marks = _mm_cmpeq_epi8(word, mark);
+            if (_mm_movemask_epi8(marks) != 0)
+                _mm_storeu_si128(at, _mm_or_si128(word, marks));
+        }
+#endif
+        for (; i + 8 <= count; i += 8) {
             const uint64_t word = LoadWord(bytes + i);
             if (word == 0)
                 continue;
@@ -251,7 +430,7 @@ private:
             if (marks != 0)
                 StoreWord(bytes + i, word | (marks >> 7) * 0xFF);
         }
-        for (; i < size; ++i)
+        for (; i < count; ++i)
             if (bytes[i] == BoundaryMark)
                 bytes[i] = Set;
     }
@@ -264,6 +443,11 @@ private:
     RunBuffers buffers_;
     bool attempted_ = false;
     int objectsMade_ = 0;
+    const QImage* display_ = nullptr;          // the display image, when it matches the layer
+    std::deque<std::vector<QPointF>> pending_; // accepted regions, oldest first
+    IdentifierSource identifiers_;
+    int restoredEnd_ = 0;           // rows above have had their marks restored
+    std::vector<uint8_t> remarked_; // per row: marked again after its restoring
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "binary/boundary_tracer.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 
@@ -30,12 +31,13 @@ constexpr std::array<std::array<int8_t, 8>, 256> MakeNextDirectionTable() {
 
 constexpr auto NextDirection = MakeNextDirectionTable();
 
-// Neighbour mask of a pixel at least one pixel inside the image.
-inline int InteriorMask(const uint8_t* p, const std::ptrdiff_t (&offsets)[8]) {
-    int mask = 0;
-    for (int j = 0; j < 8; ++j)
-        mask |= (p[offsets[j]] != 0) << j;
-    return mask;
+// Neighbour mask of a pixel at least one pixel inside the image, `width`
+// bytes to a row.
+inline int InteriorMask(const uint8_t* p, std::ptrdiff_t width) {
+    const uint8_t* above = p - width;
+    const uint8_t* below = p + width;
+    return (above[0] != 0) | (above[1] != 0) << 1 | (p[1] != 0) << 2 | (below[1] != 0) << 3 |
+           (below[0] != 0) << 4 | (below[-1] != 0) << 5 | (p[-1] != 0) << 6 | (above[-1] != 0) << 7;
 }
 
 // Neighbour mask of a pixel on the image's edge: outside counts as clear.
@@ -58,38 +60,56 @@ std::size_t MaxBoundaryPoints(int width, int height) {
 
 bool TraceBoundary(const LayerPixels& layer, QPoint start, std::vector<QPoint>& points,
                    std::size_t maxPoints) {
-    points.clear();
-    const std::ptrdiff_t width = layer.width;
-    std::ptrdiff_t offsets[8];
-    for (int j = 0; j < 8; ++j)
-        offsets[j] = DirectionStepY[j] * width + DirectionStepX[j];
+    // The points are written through a local cursor into room made ahead:
+    // the marks are byte stores, which the compiler must assume could change
+    // the vector's own pointers, so push_back would reload them every step.
+    constexpr std::size_t FirstRoom = 256;
+    std::size_t count = 0;
+    QPoint* out = nullptr;
+    std::size_t room = 0;
+    const auto makeRoom = [&] {
+        points.resize(std::max(FirstRoom, 2 * room));
+        out = points.data();
+        room = points.size();
+    };
+    const auto finish = [&](bool complete) {
+        points.resize(count);
+        return complete;
+    };
 
+    const std::ptrdiff_t width = layer.width;
     int x = start.x(), y = start.y();
     int direction = 2;
     try {
-        points.push_back(start);
+        points.clear();
+        makeRoom();
+        out[count++] = start;
         for (;;) {
             uint8_t* p = layer.row(y) + x;
             *p = BoundaryMark;
             const bool interior = x > 0 && y > 0 && x < layer.width - 1 && y < layer.height - 1;
-            const int mask = interior ? InteriorMask(p, offsets) : EdgeMask(layer, x, y);
+            const int mask = interior ? InteriorMask(p, width) : EdgeMask(layer, x, y);
             const int next = NextDirection[mask][direction];
             if (next < 0) {
                 // Only an isolated start pixel has no way on; it stays put,
                 // which is the return to the start.
-                points.push_back(QPoint(x, y));
-                return true;
+                if (count == room)
+                    makeRoom();
+                out[count++] = QPoint(x, y);
+                return finish(true);
             }
             x += DirectionStepX[next];
             y += DirectionStepY[next];
             direction = next;
-            if (points.size() >= maxPoints)
-                return false;
-            points.push_back(QPoint(x, y));
+            if (count >= maxPoints)
+                return finish(false);
+            if (count == room)
+                makeRoom();
+            out[count++] = QPoint(x, y);
             if (x == start.x() && y == start.y())
-                return true;
+                return finish(true);
         }
     } catch (const std::bad_alloc&) {
-        return false;
+        return finish(false);
     }
 }
