@@ -96,6 +96,18 @@ bool MakeEdge(QPoint p, QPoint q, int64_t firstClipRow, int64_t lastClipRow, Act
     const int64_t rowsDown = edge.firstRow - y0;
     if (std::abs(x0) < smallLimit && std::abs(dx) < smallLimit && dy < smallLimit &&
         rowsDown < smallLimit) {
+        if (dx % dy == 0) {
+            // Vertical and diagonal edges, all a traced outline has: with
+            // dx = q dy the numerator is dy m, m = 2 x0 + (2 rowsDown + 1) q - 1,
+            // so k = ceil(m / 2) and no division is needed.
+            const int64_t q = dx / dy;
+            const int64_t m = 2 * x0 + (2 * rowsDown + 1) * q - 1;
+            edge.k = (m + 1) >> 1;
+            edge.remainder = dy * (2 * edge.k - m);
+            edge.stepQuotient = q;
+            edge.stepRemainder = 0;
+            return true;
+        }
         // Every product below stays under 2^53: 64-bit division suffices.
         const int64_t numerator = 2 * x0 * dy + (2 * rowsDown + 1) * dx - dy;
         const int64_t k = -FloorDivide64(-numerator, edge.denominator);
@@ -132,6 +144,23 @@ int64_t RootBelow(Wide value) {
     while (Wide(s + 1) * (s + 1) < value)
         ++s;
     return s;
+}
+
+// A row of a small shape crosses a handful of edges: sorting them by
+// insertion beats the general sort.
+void SortCrossings(std::vector<int64_t>& crossings) {
+    constexpr size_t InsertionLimit = 16;
+    if (crossings.size() > InsertionLimit) {
+        std::sort(crossings.begin(), crossings.end());
+        return;
+    }
+    for (size_t i = 1; i < crossings.size(); ++i) {
+        const int64_t value = crossings[i];
+        size_t j = i;
+        for (; j > 0 && crossings[j - 1] > value; --j)
+            crossings[j] = crossings[j - 1];
+        crossings[j] = value;
+    }
 }
 
 } // namespace
@@ -174,19 +203,20 @@ void FillPolygonRuns(std::span<const QPoint> polygon, const QRect& clip,
         crossings.clear();
         for (const ActiveEdge& edge : active)
             crossings.push_back(edge.k);
-        std::sort(crossings.begin(), crossings.end());
+        SortCrossings(crossings);
         for (size_t c = 0; c + 1 < crossings.size(); c += 2)
             EmitRun(row, crossings[c], crossings[c + 1], clip, visit);
 
         // Step the edges that go on to the next row, drop the others.
-        size_t kept = 0;
+        bool ending = false;
         for (ActiveEdge& edge : active) {
-            if (edge.lastRow > row) {
+            if (edge.lastRow > row)
                 edge.step();
-                active[kept++] = edge;
-            }
+            else
+                ending = true;
         }
-        active.resize(kept);
+        if (ending)
+            std::erase_if(active, [row](const ActiveEdge& edge) { return edge.lastRow <= row; });
         ++row;
     }
 }
