@@ -1,32 +1,86 @@
 #include "measure/info_text.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
-QString FixedText(double value, int decimals) {
-    if (std::isnan(value))
-        return std::signbit(value) ? QStringLiteral("-nan") : QStringLiteral("nan");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
+namespace {
+
+// The text is gathered in UTF-16 on the stack and becomes a QString once:
+// measures are formatted for every object an analysis makes.
+using TextBuffer = QVarLengthArray<char16_t, 256>;
+
+void AppendLatin1(TextBuffer& text, const char* begin, const char* end) {
+    for (const char* c = begin; c < end; ++c)
+        text.append(static_cast<char16_t>(static_cast<unsigned char>(*c)));
+}
+
+void AppendQString(TextBuffer& text, const QString& value) {
+    const char16_t* units = reinterpret_cast<const char16_t*>(value.utf16());
+    text.append(units, value.size());
+}
+
+// UTF-8 literal text: ASCII bytes as they are, anything else decoded by Qt.
+void AppendUtf8(TextBuffer& text, const char* begin, const char* end) {
+    while (begin < end) {
+        const char* ascii = begin;
+        while (ascii < end && static_cast<unsigned char>(*ascii) < 0x80)
+            ++ascii;
+        AppendLatin1(text, begin, ascii);
+        const char* other = ascii;
+        while (other < end && static_cast<unsigned char>(*other) >= 0x80)
+            ++other;
+        if (other > ascii)
+            AppendQString(text, QString::fromUtf8(ascii, other - ascii));
+        begin = other;
+    }
+}
+
+void AppendFixed(TextBuffer& text, double value, int decimals) {
+    if (std::isnan(value)) {
+        const char* name = std::signbit(value) ? "-nan" : "nan";
+        AppendLatin1(text, name, name + std::strlen(name));
+        return;
+    }
+    if (std::isinf(value)) {
+        const char* name = value < 0 ? "-inf" : "inf";
+        AppendLatin1(text, name, name + std::strlen(name));
+        return;
+    }
     // DBL_MAX has 309 integer digits; 17 decimals at most are asked for.
-    std::array<char, 400> buffer;
-    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+    std::array<char, 400> digits;
+    const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), value,
                                             std::chars_format::fixed, decimals);
-    if (error != std::errc())
+    if (error == std::errc())
+        AppendLatin1(text, digits.data(), end);
+}
+
+// An empty text stays a null QString, as an untouched QString is.
+QString ToQString(const TextBuffer& text) {
+    if (text.isEmpty())
         return QString();
-    return QString::fromLatin1(buffer.data(), end - buffer.data());
+    return QString(reinterpret_cast<const QChar*>(text.data()), text.size());
+}
+
+} // namespace
+
+QString FixedText(double value, int decimals) {
+    TextBuffer text;
+    AppendFixed(text, value, decimals);
+    return ToQString(text);
 }
 
 QString FormatInfoText(const char* format, std::initializer_list<InfoTextArgument> arguments) {
-    QString result;
+    TextBuffer result;
     const InfoTextArgument* argument = arguments.begin();
     const char* literalStart = format;
     const auto flushLiteral = [&](const char* until) {
         if (until > literalStart)
-            result += QString::fromUtf8(literalStart, until - literalStart);
+            AppendUtf8(result, literalStart, until);
     };
     const char* p = format;
     while (*p) {
@@ -37,11 +91,11 @@ QString FormatInfoText(const char* format, std::initializer_list<InfoTextArgumen
         flushLiteral(p);
         const char* directive = p + 1;
         if (*directive == '%') {
-            result += QLatin1Char('%');
+            result.append(u'%');
             p = directive + 1;
         } else if (*directive == 's') {
             if (argument != arguments.end() && argument->isText)
-                result += argument->text;
+                AppendQString(result, argument->text);
             if (argument != arguments.end())
                 ++argument;
             p = directive + 1;
@@ -52,7 +106,7 @@ QString FormatInfoText(const char* format, std::initializer_list<InfoTextArgumen
                 decimals = decimals * 10 + (*q++ - '0');
             if (*q == 'f') {
                 if (argument != arguments.end() && !argument->isText)
-                    result += FixedText(argument->number, std::min(decimals, 17));
+                    AppendFixed(result, argument->number, std::min(decimals, 17));
                 if (argument != arguments.end())
                     ++argument;
                 p = q + 1;
@@ -65,7 +119,7 @@ QString FormatInfoText(const char* format, std::initializer_list<InfoTextArgumen
         literalStart = p;
     }
     flushLiteral(p);
-    return result;
+    return ToQString(result);
 }
 
 void ApplyDecimalSeparator(QString& text, QChar separator) {

@@ -13,8 +13,25 @@
 #include <iterator>
 #include <numbers>
 
-SamplingMask MaskOf(const MeasureObject& object) {
-    SamplingMask mask;
+namespace {
+
+// Int of a coordinate; whole numbers, such as the vertices of analysed
+// outlines, are taken as they are without the call.
+int RoundedCoordinate(double value) {
+    if (value >= -2147483648.0 && value <= 2147483647.0) {
+        const int whole = static_cast<int>(value);
+        if (static_cast<double>(whole) == value)
+            return whole;
+    }
+    return Int(value);
+}
+
+// MaskOf into `mask`, reusing the capacity of its polygon.
+void FillMask(const MeasureObject& object, SamplingMask& mask) {
+    mask.shape = SamplingMask::Shape::None;
+    mask.polygon.clear();
+    mask.circleCenter = QPoint();
+    mask.circleRadius = 0;
     switch (object.toolType) {
     case tool::Area:
     case tool::Rectangle:
@@ -23,7 +40,7 @@ SamplingMask MaskOf(const MeasureObject& object) {
         mask.shape = SamplingMask::Shape::Polygon;
         mask.polygon.reserve(object.points.size());
         for (const QPointF& p : object.points)
-            mask.polygon.emplace_back(Int(p.x()), Int(p.y()));
+            mask.polygon.emplace_back(RoundedCoordinate(p.x()), RoundedCoordinate(p.y()));
         break;
     case tool::Circle:
         if (object.points.size() < 2)
@@ -45,6 +62,13 @@ SamplingMask MaskOf(const MeasureObject& object) {
     default:
         break;
     }
+}
+
+} // namespace
+
+SamplingMask MaskOf(const MeasureObject& object) {
+    SamplingMask mask;
+    FillMask(object, mask);
     return mask;
 }
 
@@ -191,7 +215,10 @@ IntensityValues IntensitiesFromSums(const PixelSums& sums,
 
 IntensityValues SampleIntensities(const MeasureObject& object, const QImage& displayImage,
                                   const IntensityCalibration& calibration) {
-    const SamplingMask mask = MaskOf(object);
+    // Reused from call to call: thousands of analysed objects are sampled in
+    // a row.
+    thread_local SamplingMask mask;
+    FillMask(object, mask);
     if (mask.shape == SamplingMask::Shape::None || displayImage.isNull())
         return IntensityValues{};
     if (displayImage.format() == QImage::Format_BGR888)
