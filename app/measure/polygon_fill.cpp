@@ -58,6 +58,7 @@ struct FillScratch {
     std::vector<ActiveEdge> pending;
     std::vector<ActiveEdge> active;
     std::vector<int64_t> crossings;
+    std::vector<int64_t> rowStarts;
     bool inUse = false;
 };
 
@@ -69,6 +70,7 @@ public:
         scratch_.pending.clear();
         scratch_.active.clear();
         scratch_.crossings.clear();
+        scratch_.rowStarts.clear();
     }
     ~ScratchUse() { scratch_.inUse = false; }
     ScratchUse(const ScratchUse&) = delete;
@@ -148,18 +150,69 @@ int64_t RootBelow(Wide value) {
 
 // A row of a small shape crosses a handful of edges: sorting them by
 // insertion beats the general sort.
-void SortCrossings(std::vector<int64_t>& crossings) {
-    constexpr size_t InsertionLimit = 16;
-    if (crossings.size() > InsertionLimit) {
-        std::sort(crossings.begin(), crossings.end());
+void SortCrossings(int64_t* begin, int64_t* end) {
+    constexpr std::ptrdiff_t InsertionLimit = 16;
+    if (end - begin > InsertionLimit) {
+        std::sort(begin, end);
         return;
     }
-    for (size_t i = 1; i < crossings.size(); ++i) {
-        const int64_t value = crossings[i];
-        size_t j = i;
-        for (; j > 0 && crossings[j - 1] > value; --j)
-            crossings[j] = crossings[j - 1];
-        crossings[j] = value;
+    for (int64_t* i = begin + 1; i < end; ++i) {
+        const int64_t value = *i;
+        int64_t* j = i;
+        for (; j > begin && j[-1] > value; --j)
+            *j = j[-1];
+        *j = value;
+    }
+}
+
+// Up to these many rows and crossings, every crossing of every row is
+// computed into one array bucketed by row; beyond them the edges are stepped
+// through an active list, whose memory grows with the edges only.
+constexpr int64_t BucketedRowsLimit = int64_t(1) << 20;
+constexpr int64_t BucketedCrossingsLimit = int64_t(1) << 20;
+
+// The runs of the rows top..bottom from the crossings of `edges`, bucketed:
+// no sorting of edges, no list of active ones. Every crossing is the same k
+// the active list would step to, so the runs are the same.
+void BucketedRuns(const std::vector<ActiveEdge>& edges, int64_t top, int64_t bottom,
+                  const QRect& clip, const PixelRunVisitor& visit, FillScratch& scratch) {
+    const size_t rows = static_cast<size_t>(bottom - top) + 1;
+    std::vector<int64_t>& starts = scratch.rowStarts;
+    starts.assign(rows + 1, 0);
+    for (const ActiveEdge& edge : edges) {
+        ++starts[static_cast<size_t>(edge.firstRow - top)];
+        --starts[static_cast<size_t>(edge.lastRow - top) + 1];
+    }
+    // Edges per row, then the offset of each row's crossings.
+    int64_t running = 0, offset = 0;
+    for (size_t r = 0; r < rows; ++r) {
+        running += starts[r];
+        starts[r] = offset;
+        offset += running;
+    }
+    starts[rows] = offset;
+
+    std::vector<int64_t>& crossings = scratch.crossings;
+    crossings.resize(static_cast<size_t>(offset));
+    // The starts serve as write cursors, leaving each at the next row's start.
+    for (ActiveEdge edge : edges) {
+        for (int64_t row = edge.firstRow;; ++row) {
+            crossings[static_cast<size_t>(starts[static_cast<size_t>(row - top)]++)] = edge.k;
+            if (row == edge.lastRow)
+                break;
+            edge.step();
+        }
+    }
+    for (size_t r = rows; r > 0; --r)
+        starts[r] = starts[r - 1];
+    starts[0] = 0;
+
+    for (size_t r = 0; r < rows; ++r) {
+        int64_t* begin = crossings.data() + starts[r];
+        int64_t* end = crossings.data() + starts[r + 1];
+        SortCrossings(begin, end);
+        for (const int64_t* c = begin; c + 1 < end; c += 2)
+            EmitRun(top + static_cast<int64_t>(r), c[0], c[1], clip, visit);
     }
 }
 
@@ -188,6 +241,18 @@ void FillPolygonRuns(std::span<const QPoint> polygon, const QRect& clip,
     }
     if (pending.empty())
         return;
+    int64_t top = pending.front().firstRow, bottom = pending.front().lastRow;
+    int64_t total = 0;
+    for (const ActiveEdge& edge : pending) {
+        top = std::min(top, edge.firstRow);
+        bottom = std::max(bottom, edge.lastRow);
+        total += edge.lastRow - edge.firstRow + 1;
+    }
+    if (bottom - top < BucketedRowsLimit && total <= BucketedCrossingsLimit) {
+        BucketedRuns(pending, top, bottom, clip, visit, scratch);
+        return;
+    }
+
     // Edges enter the active list in the order of their first row.
     std::sort(pending.begin(), pending.end(),
               [](const ActiveEdge& a, const ActiveEdge& b) { return a.firstRow < b.firstRow; });
@@ -203,7 +268,7 @@ void FillPolygonRuns(std::span<const QPoint> polygon, const QRect& clip,
         crossings.clear();
         for (const ActiveEdge& edge : active)
             crossings.push_back(edge.k);
-        SortCrossings(crossings);
+        SortCrossings(crossings.data(), crossings.data() + crossings.size());
         for (size_t c = 0; c + 1 < crossings.size(); c += 2)
             EmitRun(row, crossings[c], crossings[c + 1], clip, visit);
 

@@ -38,8 +38,10 @@ using PixelRunVisitor = std::function<void(const PixelRun&)>;
 
 // Calls `visit` for every run of covered pixels of the polygon that lies
 // inside `clip` (a valid rectangle; pixels outside it are never reported),
-// row by row from the top, runs of a row from the left. Work and memory grow
-// with the number of edges and the clipped rows, not with the polygon's size.
+// row by row from the top, runs of a row from the left. Work grows with the
+// number of edges and the clipped rows, not with the polygon's size; memory
+// holds one entry per edge crossing of a clipped row up to 2^20 of them, and
+// one per edge beyond.
 void FillPolygonRuns(std::span<const QPoint> polygon, const QRect& clip,
                      const PixelRunVisitor& visit);
 

@@ -1,7 +1,8 @@
 // The polygon rasteriser's edge arithmetic on the shapes its shortcuts are
-// for: outlines made of vertical and diagonal edges (traced outlines), and
-// coordinates around the limits where it changes its integer width. Every
-// covered pixel is checked against the centre rule counted the slow way.
+// for: outlines made of vertical and diagonal edges (traced outlines),
+// coordinates around the limits where it changes its integer width, and
+// polygons too tall to gather all crossings at once. Every covered pixel is
+// checked against the centre rule counted the slow way.
 #include "measure/polygon_fill.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,23 @@ TEST(FillPolygonEdges, CoordinatesAroundTheIntegerWidthLimits) {
             }
             ExpectCentreRule(polygon, c.clip);
         }
+    }
+}
+
+TEST(FillPolygonEdges, PolygonsTallerThanAMillionRowsFollowTheCentreRule) {
+    // Over 2^20 rows the edges are stepped through a list of active ones
+    // instead of all crossings being gathered at once.
+    const int rows = (1 << 20) + 300;
+    const QRect clip(-2, 0, 7, rows);
+    std::mt19937 random(29);
+    for (int trial = 0; trial < 2; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        std::vector<QPoint> polygon;
+        const int count = 3 + trial * 4;
+        for (int i = 0; i < count; ++i)
+            polygon.emplace_back(int(random() % 9) - 2, i == 0 ? -5 : int(random() % (rows + 10)));
+        polygon.emplace_back(2, rows + 4);
+        ExpectCentreRule(polygon, clip);
     }
 }
 
