@@ -224,7 +224,6 @@ constexpr int MaxFontNameLength = 256;
 
 enum class Destination {
     Text,      // the document's text
-    Skip,      // ignored together with everything inside
     FontTable, // font entries: \fN name;
     ColorTable,
 };
@@ -479,6 +478,23 @@ private:
             skipBinary(parameter.value_or(0));
             return;
         }
+        // Unicode characters, also in font names.
+        if (word == "u") {
+            if (!parameter)
+                return;
+            // The parameter is a signed 16-bit number; larger ones are damage.
+            const int64_t code = *parameter < 0 ? *parameter + 65536 : *parameter;
+            if (code >= 0 && code <= 0xFFFF)
+                character(char16_t(code));
+            else
+                character(QChar::ReplacementCharacter);
+            pendingFallback_ = state_.fallbackCount;
+            return;
+        }
+        if (word == "uc") {
+            state_.fallbackCount = std::clamp(value, 0, 16);
+            return;
+        }
         if (state_.destination == Destination::FontTable) {
             if (word == "f" && parameter) {
                 finishTableEntry();
@@ -495,9 +511,7 @@ private:
                 colorEntry_.blue = std::clamp(value, 0, 255);
             return;
         }
-        if (state_.destination == Destination::Skip)
-            return;
-        if (pendingFallback_ > 0 && word != "u") {
+        if (pendingFallback_ > 0) {
             --pendingFallback_; // a control word standing in for a \u character
             return;
         }
@@ -509,19 +523,6 @@ private:
             character(QChar::LineSeparator);
         } else if (word == "tab" || word == "cell") {
             character(u'\t');
-        } else if (word == "u") {
-            if (!parameter)
-                return;
-            // The parameter is a signed 16-bit number; larger ones are damage.
-            const int64_t code = *parameter < 0 ? *parameter + 65536 : *parameter;
-            if (code >= 0 && code <= 0xFFFF)
-                character(char16_t(code));
-            else
-                character(QChar::ReplacementCharacter);
-            pendingFallback_ = state_.fallbackCount;
-            return; // keep the fallback count for the characters that follow
-        } else if (word == "uc") {
-            state_.fallbackCount = std::clamp(value, 0, 16);
         } else if (word == "b") {
             setFormat(&RunFormat::bold, flag());
         } else if (word == "i") {
@@ -606,8 +607,6 @@ private:
         case Destination::ColorTable:
             if (c == u';')
                 finishColor();
-            return;
-        case Destination::Skip:
             return;
         }
     }

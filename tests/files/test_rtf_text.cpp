@@ -1,15 +1,20 @@
 // The annotation text's RTF: formatted text written and read back run by run,
 // the plain text of RTF as word processors write it, and damaged input.
 #include "document/rtf_text.h"
+#include "support/run_program.h"
 #include "support/text_runs.h"
 
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QUrl>
 
 #include <optional>
 #include <string>
@@ -129,6 +134,43 @@ INSTANTIATE_TEST_SUITE_P(
                        {Italic(R("\u00A0non-breaking, \u2011hyphen"))}}},
         RoundTripCase{"empty_document", {{}}}),
     [](const testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
+
+// LibreOffice as the independent peer: it reads what we write and writes
+// RTF of its own, which we read; every run keeps its text and format.
+TEST(RtfInterop, LibreOfficeKeepsOurFormattingAndWeReadItsRtf) {
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice (libreoffice-writer-nogui) is not installed";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QTextDocument original;
+    Fill(original,
+         {{R("Plain "), Bold(R("bold")), R(" "), Italic(R("italic")), R(" "),
+           Underline(R("underlined")), R(" "), Size(R("large"), 20), R(" "),
+           Colored(R("red"), QColor(200, 0, 0)), R(" "), Family(R("mono"), "DejaVu Sans Mono")},
+          {},
+          {R("Grüße € 中文 😀 \\ {braces}\ttab")}});
+    QFile ours(folder.filePath(QStringLiteral("ours.rtf")));
+    ASSERT_TRUE(ours.open(QIODevice::WriteOnly));
+    ours.write(RtfFromDocument(original));
+    ours.close();
+
+    const QString outFolder = folder.filePath(QStringLiteral("converted"));
+    RunProgram(soffice,
+               {QStringLiteral("-env:UserInstallation=") +
+                    QUrl::fromLocalFile(folder.filePath(QStringLiteral("profile"))).toString(),
+                QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("rtf"),
+                QStringLiteral("--outdir"), outFolder, ours.fileName()});
+    QFile theirs(QDir(outFolder).filePath(QStringLiteral("ours.rtf")));
+    ASSERT_TRUE(theirs.open(QIODevice::ReadOnly)) << "LibreOffice wrote nothing";
+    const QByteArray converted = theirs.readAll();
+    ASSERT_TRUE(converted.contains("LibreOffice")) << "not LibreOffice's own RTF";
+
+    QTextDocument read;
+    read.setDefaultFont(original.defaultFont());
+    RtfToDocument(converted, read);
+    ExpectSameParagraphs(Paragraphs(original), Paragraphs(read));
+}
 
 TEST(RtfWriter, EscapesCharactersTheWayTheFormatDefines) {
     struct Case {
@@ -288,12 +330,19 @@ TEST(RtfReader, DamagedOrStrangeInputGivesTheTextItCan) {
     }
 }
 
-TEST(RtfReader, AColourIndexOutsideTheTableLeavesTheAutomaticColour) {
+TEST(RtfReader, TablesGiveColoursAndFamiliesByIndex) {
     QTextDocument document;
-    RtfToDocument("{\\rtf1{\\colortbl;\\red1\\green2\\blue3;}\\cf7 x\\cf1 y\\cf0 z}", document);
+    RtfToDocument("{\\rtf1{\\fonttbl{\\f0\\fnil DejaVu Sans Mono;}{\\f3\\fnil\\fcharset134 "
+                  "\\u23435?\\u20307? SC;}}{\\colortbl;\\red1\\green2\\blue3;}"
+                  "\\cf7 x\\cf1 y\\cf0\\f3 z\\f9 w}",
+                  document);
+    // An index beyond its table: the automatic colour, the default font.
     EXPECT_EQ(RunWith(document, QStringLiteral("x")).color, std::nullopt);
+    EXPECT_EQ(RunWith(document, QStringLiteral("x")).family, QStringLiteral("DejaVu Sans Mono"));
     EXPECT_EQ(RunWith(document, QStringLiteral("y")).color, QColor(1, 2, 3));
     EXPECT_EQ(RunWith(document, QStringLiteral("z")).color, std::nullopt);
+    EXPECT_EQ(RunWith(document, QStringLiteral("z")).family, QString::fromUtf8("宋体 SC"));
+    EXPECT_EQ(RunWith(document, QStringLiteral("w")).family, QString());
 }
 
 TEST(RtfReader, ParagraphMarksAndTheFinalOne) {
