@@ -221,7 +221,7 @@ void ImageView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if (key == Qt::Key_Delete && document.currentTool == tool::Selection) {
+    if (key == Qt::Key_Delete) {
         DeleteSelected();
         event->accept();
         return;

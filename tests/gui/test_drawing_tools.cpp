@@ -5,6 +5,7 @@
 // calibration, the status-bar readouts and the zoom and pan tools.
 #include "test_drawing_tools_support.h"
 
+#include "imaging/straighten_image.h"
 #include "measure/compute_measures.h"
 #include "measure/measure_column.h"
 
@@ -300,6 +301,36 @@ TEST_F(DrawingToolsTest, ChoosingADrawingToolDeselectsAndDropsAHalfDrawnObject) 
     click({90, 250});
     EXPECT_EQ(document.objects.front().toolType, tool::Length);
     EXPECT_EQ(document.objects.front().pointCount(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DrawingToolsTest, AStraightenLineStraightensTheImageAndIsNotKept) {
+    InstallStraightenTool();
+    Document& document = TheDocument();
+    const QSize before = document.image.size();
+    // Snapped horizontal by Shift, the line finds the image straight.
+    choose(tool::StraightenLine);
+    click({100, 100});
+    click({300, 120}, Qt::ShiftModifier);
+    EXPECT_EQ(warnings_.size(), 1);
+    EXPECT_EQ(document.image.size(), before);
+    EXPECT_EQ(UndoDepth(), 0);
+
+    choose(tool::StraightenLine);
+    click({100, 100});
+    click({300, 120});
+    TheObjectHooks() = ObjectHooks();
+    EXPECT_TRUE(document.objects.empty());
+    EXPECT_FALSE(document.objectUnderConstruction);
+    EXPECT_EQ(document.currentTool, tool::Selection);
+    // Turned by 5.7 degrees, the image needs a larger canvas.
+    EXPECT_GT(document.image.width(), before.width());
+    EXPECT_GT(document.image.height(), before.height());
+    ASSERT_EQ(UndoDepth(), 1);
+    EXPECT_EQ(UndoEntries().front().kind, UndoKind::EverythingChange);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "document/document.h"
 #include "document/image_view.h"
+#include "document/undo_stack.h"
 #include "measure/calibration_operations.h"
 #include "measure/object_operations.h"
 #include "measure/tool_interaction.h"
