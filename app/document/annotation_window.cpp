@@ -11,10 +11,12 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QVBoxLayout>
 
@@ -367,6 +369,30 @@ void AnnotationEdit::focusOutEvent(QFocusEvent* event) {
     if (event->reason() != Qt::PopupFocusReason)
         TheDocument().annotationHasFocus = false;
     QTextEdit::focusOutEvent(event);
+}
+
+void AnnotationEdit::insertFromMimeData(const QMimeData* source) {
+    // Pasted rich text keeps only the formatting the document file keeps, so
+    // the window shows what a save and a reopen will show.
+    QTextDocument pasted;
+    pasted.setDefaultFont(document()->defaultFont());
+    const QStringList formats = source->formats();
+    const auto rtfFormat = std::find_if(formats.begin(), formats.end(), [](const QString& format) {
+        return format == QLatin1String("text/rtf") || format == QLatin1String("application/rtf");
+    });
+    if (rtfFormat != formats.end()) {
+        RtfToDocument(source->data(*rtfFormat), pasted);
+    } else if (source->hasHtml()) {
+        QTextDocument html;
+        html.setDefaultFont(document()->defaultFont());
+        html.setHtml(source->html());
+        RtfToDocument(RtfFromDocument(html), pasted);
+    } else {
+        QTextEdit::insertFromMimeData(source);
+        return;
+    }
+    textCursor().insertFragment(QTextDocumentFragment(&pasted));
+    ensureCursorVisible();
 }
 
 // ---------------------------------------------------------------- the window

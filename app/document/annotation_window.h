@@ -19,6 +19,7 @@
 #include <cstdint>
 
 class QMenu;
+class QMimeData;
 
 // The edit with the window's own keyboard and context-menu handling.
 class AnnotationEdit : public QTextEdit {
@@ -56,6 +57,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     int undoFloor_ = 0; // undo steps of the document that are out of reach

@@ -16,7 +16,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QMenu>
+#include <QMimeData>
 #include <QTest>
+#include <QTextFrame>
 
 #include <memory>
 #include <set>
@@ -416,6 +418,56 @@ TEST_F(AnnotationWindowTest, ContextMenuItemsFollowTheEditorsState) {
             ASSERT_NE(action, nullptr) << id;
             EXPECT_EQ(action->isEnabled(), c.enabled.count(id) == 1) << c.name << ": " << id;
         }
+    }
+}
+
+TEST_F(AnnotationWindowTest, PastedTextKeepsOnlyTheFormattingTheFileKeeps) {
+    struct Case {
+        const char* name;
+        const char* rtf;  // null: not offered
+        const char* html; // null: not offered
+        const char* text;
+        const char* expected;
+        const char* italicWord; // null: nothing italic
+    };
+    const Case cases[] = {
+        {"rtf first", "{\\rtf1 plain {\\i slanted}}", "<b>other</b>", "other", "plain slanted",
+         "slanted"},
+        {"html: a table becomes paragraphs", nullptr,
+         "<p><i>tilted</i> <span style=\"background-color:#ffff00\">marked</span></p>"
+         "<table><tr><td>cell</td></tr></table>",
+         "x", "tilted marked\ncell\n", "tilted"},
+        {"plain text", nullptr, nullptr, "just text", "just text", nullptr},
+    };
+    AnnotationEdit* edit = openAnnotations();
+    ASSERT_NE(edit, nullptr);
+    for (const Case& c : cases) {
+        edit->clear();
+        auto* data = new QMimeData;
+        if (c.rtf)
+            data->setData(QStringLiteral("text/rtf"), c.rtf);
+        if (c.html)
+            data->setHtml(QString::fromUtf8(c.html));
+        data->setText(QString::fromUtf8(c.text));
+        QGuiApplication::clipboard()->setMimeData(data);
+        TheAnnotationWindow()->runEditCommand(command::Paste);
+        EXPECT_EQ(edit->toPlainText(), QString::fromUtf8(c.expected)) << c.name;
+        bool italicSeen = false;
+        for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                EXPECT_FALSE(format.hasProperty(QTextFormat::BackgroundBrush)) << c.name;
+                const bool italic = format.fontItalic();
+                if (italic)
+                    italicSeen = true;
+                EXPECT_EQ(italic,
+                          c.italicWord && it.fragment().text() == QLatin1String(c.italicWord))
+                    << c.name << ": " << it.fragment().text().toStdString();
+            }
+        }
+        EXPECT_EQ(italicSeen, c.italicWord != nullptr) << c.name;
+        // No table comes in: every block belongs to the text itself.
+        EXPECT_EQ(edit->document()->rootFrame()->childFrames().size(), 0) << c.name;
     }
 }
 
