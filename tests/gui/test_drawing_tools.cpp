@@ -9,6 +9,8 @@
 #include "measure/compute_measures.h"
 #include "measure/measure_column.h"
 
+#include <QWheelEvent>
+
 #include <cmath>
 
 namespace {
@@ -331,6 +333,32 @@ TEST_F(DrawingToolsTest, AStraightenLineStraightensTheImageAndIsNotKept) {
     EXPECT_GT(document.image.height(), before.height());
     ASSERT_EQ(UndoDepth(), 1);
     EXPECT_EQ(UndoEntries().front().kind, UndoKind::EverythingChange);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DrawingToolsTest, ABandInProgressStaysOnItsPointWhenTheZoomChanges) {
+    Document& document = TheDocument();
+    choose(tool::Length);
+    click({100, 80});
+    move({200, 80});
+    // Ctrl + wheel: 5 points in, the view's centre kept.
+    QWheelEvent wheel(QPointF(200, 80), viewport()->mapToGlobal(QPointF(200, 80)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport(), &wheel);
+    ASSERT_DOUBLE_EQ(document.zoomPercent, 105);
+    const ViewMapping mapping{105, document.view.scrollX, document.view.scrollY};
+    const auto band = view().interaction().rubberBand();
+    ASSERT_TRUE(band);
+    EXPECT_EQ(band->from, mapping.toClient(QPointF(100, 80)));
+    // The next click lands where the pointer is on the zoomed image.
+    click({300, 200});
+    ASSERT_EQ(document.objects.size(), 1u);
+    const QPointF end = document.objects.front().points.back();
+    EXPECT_DOUBLE_EQ(end.x(), (300 + mapping.scrollX) * 100 / 105.0);
+    EXPECT_DOUBLE_EQ(end.y(), (200 + mapping.scrollY) * 100 / 105.0);
 }
 
 } // namespace
