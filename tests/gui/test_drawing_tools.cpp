@@ -8,6 +8,7 @@
 #include "imaging/straighten_image.h"
 #include "measure/compute_measures.h"
 #include "measure/measure_column.h"
+#include "shell/tool_strip_widget.h"
 
 #include <QWheelEvent>
 
@@ -143,6 +144,7 @@ TEST_F(DrawingToolsTest, LockModeKeepsTheToolForTheNextObject) {
     click({20, 20});
     click({120, 20});
     EXPECT_EQ(document.currentTool, tool::Length);
+    EXPECT_TRUE(window_->toolStrip()->toolAction(tool::Length)->isChecked());
     click({20, 60});
     click({20, 160});
     ASSERT_EQ(document.objects.size(), 2u);
@@ -153,6 +155,9 @@ TEST_F(DrawingToolsTest, LockModeKeepsTheToolForTheNextObject) {
     click({260, 60});
     EXPECT_EQ(document.objects.size(), 3u);
     EXPECT_EQ(document.currentTool, tool::Selection);
+    // The toolbar shows the Select tool pressed again.
+    EXPECT_TRUE(window_->toolStrip()->toolAction(tool::Selection)->isChecked());
+    EXPECT_FALSE(window_->toolStrip()->toolAction(tool::Length)->isChecked());
 }
 
 TEST_F(DrawingToolsTest, OpenObjectsFinishOnlyByDoubleClickWithEnoughPoints) {
