@@ -3,14 +3,9 @@
 #include "measure/geometry.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstddef>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -161,59 +156,11 @@ LongestChord HullLongestChord(std::span<const QPointF> points, double pixelsPerU
     return LongestChord{first, second, std::sqrt(bestSquared) / pixelsPerUnit};
 }
 
-// Every pair of fewer than hullPathMinimumPoints exact points: the largest
-// squared distance first, two pairs at a time, then the first pair at it,
-// which is the all-pairs search's pair since distinct squared distances give
-// distinct lengths. Squares and their sums are exact integers, so taking the
-// maximum in any order gives the same value.
-LongestChord SmallExactLongestChord(std::span<const QPointF> points, double pixelsPerUnit) {
-    const size_t n = points.size();
-    std::array<double, hullPathMinimumPoints> xs, ys;
-    for (size_t i = 0; i < n; ++i) {
-        xs[i] = points[i].x();
-        ys[i] = points[i].y();
-    }
-    double largest = 0;
-#if defined(__SSE2__)
-    __m128d largestPair = _mm_setzero_pd();
-#endif
-    for (size_t i = 0; i + 1 < n; ++i) {
-        size_t j = i + 1;
-#if defined(__SSE2__)
-        const __m128d xi = _mm_set1_pd(xs[i]), yi = _mm_set1_pd(ys[i]);
-        for (; j + 2 <= n; j += 2) {
-            const __m128d dx = _mm_sub_pd(_mm_loadu_pd(&xs[j]), xi);
-            const __m128d dy = _mm_sub_pd(_mm_loadu_pd(&ys[j]), yi);
-            largestPair =
-                _mm_max_pd(largestPair, _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
-        }
-#endif
-        for (; j < n; ++j) {
-            const double dx = xs[j] - xs[i], dy = ys[j] - ys[i];
-            largest = std::max(largest, dx * dx + dy * dy);
-        }
-    }
-#if defined(__SSE2__)
-    std::array<double, 2> lanes;
-    _mm_storeu_pd(lanes.data(), largestPair);
-    largest = std::max({largest, lanes[0], lanes[1]});
-#endif
-    for (size_t i = 0; i + 1 < n; ++i)
-        for (size_t j = i + 1; j < n; ++j) {
-            const double dx = xs[j] - xs[i], dy = ys[j] - ys[i];
-            if (dx * dx + dy * dy == largest)
-                return LongestChord{i, j, std::sqrt(largest) / pixelsPerUnit};
-        }
-    return LongestChord{0, 0, 0.0};
-}
-
 } // namespace
 
 LongestChord FindLongestChord(std::span<const QPointF> points, double pixelsPerUnit) {
-    if (points.size() >= 2 && HullPathIsExact(points, pixelsPerUnit))
-        return points.size() >= hullPathMinimumPoints
-                   ? HullLongestChord(points, pixelsPerUnit)
-                   : SmallExactLongestChord(points, pixelsPerUnit);
+    if (points.size() >= hullPathMinimumPoints && HullPathIsExact(points, pixelsPerUnit))
+        return HullLongestChord(points, pixelsPerUnit);
     return AllPairsLongestChord(points, pixelsPerUnit);
 }
 

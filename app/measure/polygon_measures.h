@@ -30,12 +30,10 @@ struct PolygonResult {
 // sqrt(dx * dx + dy * dy) / pixelsPerUnit is the largest. Fewer than two
 // points: first = second = 0, length 0.
 //
-// Integer coordinates (traced outlines) take fast paths, their squared
-// distances being exact: from 100 points on, the farthest pair is between two
-// convex-hull vertices, so only hull pairs are compared (time n log n + h^2
-// for h hull vertices); fewer points are searched for the largest squared
-// distance, two pairs at a time, and then for the first pair at it. The pair
-// and the length are those of the all-pairs search, to the bit.
+// Integer coordinates (traced outlines) take a fast path: the farthest pair
+// is between two convex-hull vertices and their squared distances are exact,
+// so only hull pairs are compared (time n log n + h^2 for h hull vertices).
+// The pair and the length are those of the all-pairs search, to the bit.
 struct LongestChord {
     std::size_t first = 0;
     std::size_t second = 0;

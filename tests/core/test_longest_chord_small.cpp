@@ -1,7 +1,7 @@
-// The longest chord of small integer point sets (fewer than a hundred, an
-// analysed particle's outline), which are searched by their largest squared
-// distance, against the definition: the first pair (i < j, i then j
-// ascending) whose calibrated length is the largest.
+// The longest chord of small point sets (fewer than a hundred, the size of an
+// analysed particle's outline, below the convex-hull path) against the
+// definition: the first pair (i < j, i then j ascending) whose calibrated
+// length is the largest.
 #include "measure/polygon_measures.h"
 
 #include <gtest/gtest.h>
