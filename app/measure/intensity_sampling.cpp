@@ -13,6 +13,10 @@
 #include <iterator>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Int of a coordinate; whole numbers, such as the vertices of analysed
@@ -118,12 +122,34 @@ private:
     // The lanes are copied to a local array: bytes may alias anything, so
     // adding into a member through `p` would keep every lane in memory.
     static void AddBlocks(const uchar* p, qsizetype blocks, uint16_t (&stored)[BlockBytes]) {
+#if defined(__SSE2__)
+        // The 48 lanes in six registers, and the bytes a few cache lines
+        // ahead asked for: a long run is streamed from memory, and the
+        // hardware stops fetching ahead at every page boundary.
+        constexpr qsizetype FetchAhead = 16 * BlockBytes;
+        __m128i lanes[6];
+        for (int r = 0; r < 6; ++r)
+            lanes[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stored + 8 * r));
+        const __m128i zero = _mm_setzero_si128();
+        for (qsizetype b = 0; b < blocks; ++b, p += BlockBytes) {
+            if (b + 16 < blocks)
+                __builtin_prefetch(p + FetchAhead);
+            for (int c = 0; c < 3; ++c) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * c));
+                lanes[2 * c] = _mm_add_epi16(lanes[2 * c], _mm_unpacklo_epi8(bytes, zero));
+                lanes[2 * c + 1] = _mm_add_epi16(lanes[2 * c + 1], _mm_unpackhi_epi8(bytes, zero));
+            }
+        }
+        for (int r = 0; r < 6; ++r)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(stored + 8 * r), lanes[r]);
+#else
         uint16_t lanes[BlockBytes];
         std::copy(std::begin(stored), std::end(stored), lanes);
         for (qsizetype b = 0; b < blocks; ++b, p += BlockBytes)
             for (int k = 0; k < BlockBytes; ++k)
                 lanes[k] = uint16_t(lanes[k] + p[k]);
         std::copy(std::begin(lanes), std::end(lanes), stored);
+#endif
     }
 
     void fold() {
