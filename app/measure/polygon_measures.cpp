@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -94,6 +95,50 @@ double Turn(const IndexedPoint& o, const IndexedPoint& a, const IndexedPoint& b)
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
 
+// Coordinates of the hull path lie within +-2^20: shifted by 2^20 each takes
+// 22 bits, which leaves 20 bits of a 64-bit key for the index.
+constexpr int CoordinateKeyBits = 22;
+constexpr int IndexKeyBits = 64 - 2 * CoordinateKeyBits;
+constexpr double CoordinateKeyOffset = exactCoordinateLimit;
+
+// The points in the order x, then y, then index. Up to 2^20 points the
+// three are packed into one integer key, which sorts several times faster
+// than comparing them one by one.
+void SortByPosition(std::span<const QPointF> points, std::vector<IndexedPoint>& sorted) {
+    const size_t n = points.size();
+    sorted.resize(n);
+    if (n <= (size_t(1) << IndexKeyBits)) {
+        thread_local std::vector<uint64_t> keys;
+        keys.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            const auto x = static_cast<uint64_t>(points[i].x() + CoordinateKeyOffset);
+            const auto y = static_cast<uint64_t>(points[i].y() + CoordinateKeyOffset);
+            keys[i] = x << (CoordinateKeyBits + IndexKeyBits) | y << IndexKeyBits | i;
+        }
+        std::sort(keys.begin(), keys.end());
+        constexpr uint64_t CoordinateMask = (uint64_t(1) << CoordinateKeyBits) - 1;
+        constexpr uint64_t IndexMask = (uint64_t(1) << IndexKeyBits) - 1;
+        for (size_t k = 0; k < n; ++k) {
+            const uint64_t key = keys[k];
+            sorted[k] = IndexedPoint{
+                static_cast<double>(key >> (CoordinateKeyBits + IndexKeyBits)) -
+                    CoordinateKeyOffset,
+                static_cast<double>((key >> IndexKeyBits) & CoordinateMask) - CoordinateKeyOffset,
+                static_cast<size_t>(key & IndexMask)};
+        }
+        return;
+    }
+    for (size_t i = 0; i < n; ++i)
+        sorted[i] = IndexedPoint{points[i].x(), points[i].y(), i};
+    std::sort(sorted.begin(), sorted.end(), [](const IndexedPoint& a, const IndexedPoint& b) {
+        if (a.x != b.x)
+            return a.x < b.x;
+        if (a.y != b.y)
+            return a.y < b.y;
+        return a.index < b.index;
+    });
+}
+
 // Both ends of a farthest pair are corners of the convex hull (the squared
 // distance to a fixed point is strictly convex along any segment), so only
 // corner pairs are compared. Duplicated points keep their lowest index, and
@@ -103,16 +148,7 @@ LongestChord HullLongestChord(std::span<const QPointF> points, double pixelsPerU
     // Reused from call to call: the measures of thousands of analysed
     // objects are computed in a row.
     thread_local std::vector<IndexedPoint> sorted, hull;
-    sorted.resize(points.size());
-    for (size_t i = 0; i < points.size(); ++i)
-        sorted[i] = IndexedPoint{points[i].x(), points[i].y(), i};
-    std::sort(sorted.begin(), sorted.end(), [](const IndexedPoint& a, const IndexedPoint& b) {
-        if (a.x != b.x)
-            return a.x < b.x;
-        if (a.y != b.y)
-            return a.y < b.y;
-        return a.index < b.index;
-    });
+    SortByPosition(points, sorted);
     sorted.erase(std::unique(sorted.begin(), sorted.end(),
                              [](const IndexedPoint& a, const IndexedPoint& b) {
                                  return a.x == b.x && a.y == b.y;

@@ -1,7 +1,8 @@
-// The longest chord of small point sets (fewer than a hundred, the size of an
-// analysed particle's outline, below the convex-hull path) against the
+// The longest chord at the sizes where its search changes, against the
 // definition: the first pair (i < j, i then j ascending) whose calibrated
-// length is the largest.
+// length is the largest. Small sets (an analysed particle's outline) compare
+// every pair; from a hundred integer points on the convex hull is searched,
+// its points sorted by packed keys up to 2^20 points and one by one beyond.
 #include "measure/polygon_measures.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,26 @@ TEST(LongestChordOfFewPoints, IsTheFirstPairOfTheLargestLength) {
             ASSERT_EQ(found.second, expected.second);
             ASSERT_EQ(found.length, expected.length);
         }
+    }
+}
+
+TEST(LongestChordOfManyPoints, RepeatedPointsBeyondTheKeyedSortKeepTheFirstPair) {
+    // Forty points repeated over and over: every pair at the largest distance
+    // has a copy among the first forty, so the first pair is found there.
+    std::mt19937 random(43);
+    for (const size_t count : {size_t(1) << 20, (size_t(1) << 20) + 3}) {
+        SCOPED_TRACE(count);
+        std::vector<QPointF> pattern(40);
+        for (QPointF& p : pattern)
+            p = QPointF(int(random() % 2001) - 1000, int(random() % 2001) - 1000);
+        std::vector<QPointF> points(count);
+        for (size_t i = 0; i < count; ++i)
+            points[i] = pattern[i % pattern.size()];
+        const LongestChord found = FindLongestChord(points, 1.25);
+        const LongestChord expected = FirstLongestPair(pattern, 1.25);
+        EXPECT_EQ(found.first, expected.first);
+        EXPECT_EQ(found.second, expected.second);
+        EXPECT_EQ(found.length, expected.length);
     }
 }
 
