@@ -126,14 +126,14 @@ private:
         // The 48 lanes in six registers, and the bytes a few cache lines
         // ahead asked for: a long run is streamed from memory, and the
         // hardware stops fetching ahead at every page boundary.
-        constexpr qsizetype FetchAhead = 16 * BlockBytes;
+        constexpr qsizetype FetchBlocksAhead = 64;
         __m128i lanes[6];
         for (int r = 0; r < 6; ++r)
             lanes[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stored + 8 * r));
         const __m128i zero = _mm_setzero_si128();
         for (qsizetype b = 0; b < blocks; ++b, p += BlockBytes) {
-            if (b + 16 < blocks)
-                __builtin_prefetch(p + FetchAhead);
+            if (b + FetchBlocksAhead < blocks)
+                __builtin_prefetch(p + FetchBlocksAhead * BlockBytes);
             for (int c = 0; c < 3; ++c) {
                 const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * c));
                 lanes[2 * c] = _mm_add_epi16(lanes[2 * c], _mm_unpacklo_epi8(bytes, zero));
