@@ -88,12 +88,13 @@ class ChannelSums {
 public:
     void addRun(const uchar* p, qsizetype pixels) {
         count_ += uint64_t(pixels);
+        const uchar* const runEnd = p + 3 * pixels;
         while (pixels >= BlockPixels) {
             if (blocks_ == MaximumBlocks)
                 fold();
             const qsizetype blocks =
                 std::min<qsizetype>(pixels / BlockPixels, MaximumBlocks - blocks_);
-            AddBlocks(p, blocks, lanes_);
+            AddBlocks(p, blocks, lanes_, runEnd);
             p += blocks * BlockBytes;
             blocks_ += blocks;
             pixels -= blocks * BlockPixels;
@@ -121,19 +122,21 @@ private:
 
     // The lanes are copied to a local array: bytes may alias anything, so
     // adding into a member through `p` would keep every lane in memory.
-    static void AddBlocks(const uchar* p, qsizetype blocks, uint16_t (&stored)[BlockBytes]) {
+    // Bytes up to `fetchEnd` (the end of the run) may be fetched ahead.
+    static void AddBlocks(const uchar* p, qsizetype blocks, uint16_t (&stored)[BlockBytes],
+                          [[maybe_unused]] const uchar* fetchEnd) {
 #if defined(__SSE2__)
         // The 48 lanes in six registers, and the bytes a few cache lines
         // ahead asked for: a long run is streamed from memory, and the
         // hardware stops fetching ahead at every page boundary.
-        constexpr qsizetype FetchBlocksAhead = 64;
+        constexpr qsizetype FetchAhead = 64 * BlockBytes;
         __m128i lanes[6];
         for (int r = 0; r < 6; ++r)
             lanes[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stored + 8 * r));
         const __m128i zero = _mm_setzero_si128();
         for (qsizetype b = 0; b < blocks; ++b, p += BlockBytes) {
-            if (b + FetchBlocksAhead < blocks)
-                __builtin_prefetch(p + FetchBlocksAhead * BlockBytes);
+            if (fetchEnd - p > FetchAhead)
+                __builtin_prefetch(p + FetchAhead);
             for (int c = 0; c < 3; ++c) {
                 const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * c));
                 lanes[2 * c] = _mm_add_epi16(lanes[2 * c], _mm_unpacklo_epi8(bytes, zero));
