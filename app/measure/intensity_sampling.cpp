@@ -130,21 +130,28 @@ private:
         // ahead asked for: a long run is streamed from memory, and the
         // hardware stops fetching ahead at every page boundary.
         constexpr qsizetype FetchAhead = 64 * BlockBytes;
-        __m128i lanes[6];
-        for (int r = 0; r < 6; ++r)
-            lanes[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stored + 8 * r));
+        const auto lane = [&](int r) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(stored + 8 * r));
+        };
+        // Named one by one: an array indexed in a loop stays in memory.
+        __m128i l0 = lane(0), l1 = lane(1), l2 = lane(2), l3 = lane(3), l4 = lane(4), l5 = lane(5);
         const __m128i zero = _mm_setzero_si128();
         for (qsizetype b = 0; b < blocks; ++b, p += BlockBytes) {
             if (fetchEnd - p > FetchAhead)
                 __builtin_prefetch(p + FetchAhead);
-            for (int c = 0; c < 3; ++c) {
-                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * c));
-                lanes[2 * c] = _mm_add_epi16(lanes[2 * c], _mm_unpacklo_epi8(bytes, zero));
-                lanes[2 * c + 1] = _mm_add_epi16(lanes[2 * c + 1], _mm_unpackhi_epi8(bytes, zero));
-            }
+            const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+            const __m128i b2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+            l0 = _mm_add_epi16(l0, _mm_unpacklo_epi8(b0, zero));
+            l1 = _mm_add_epi16(l1, _mm_unpackhi_epi8(b0, zero));
+            l2 = _mm_add_epi16(l2, _mm_unpacklo_epi8(b1, zero));
+            l3 = _mm_add_epi16(l3, _mm_unpackhi_epi8(b1, zero));
+            l4 = _mm_add_epi16(l4, _mm_unpacklo_epi8(b2, zero));
+            l5 = _mm_add_epi16(l5, _mm_unpackhi_epi8(b2, zero));
         }
+        const __m128i sums[6] = {l0, l1, l2, l3, l4, l5};
         for (int r = 0; r < 6; ++r)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(stored + 8 * r), lanes[r]);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(stored + 8 * r), sums[r]);
 #else
         uint16_t lanes[BlockBytes];
         std::copy(std::begin(stored), std::end(stored), lanes);
