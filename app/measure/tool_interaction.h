@@ -189,7 +189,8 @@ public:
     // Right button: false when no menu may open (a drag or crop in
     // progress); otherwise the hit is remembered for the menu's commands.
     bool rightButtonDown(const PointerInput& input);
-    // The toolbar's tool choice.
+    // The toolbar's tool choice: an object left half drawn is dropped, and
+    // a drawing tool (or Magic Contour) starts with nothing selected.
     void chooseTool(ToolType tool);
     // The document was reset or replaced: nothing is in progress any more.
     void reset();

@@ -5,6 +5,8 @@
 #include "test_drawing_tools_support.h"
 
 #include "document/rubber_band_overlay.h"
+#include "measure/measure_column.h"
+#include "shell/settings.h"
 
 #include <QDir>
 
@@ -80,6 +82,45 @@ TEST_F(DrawingPictures, LengthBandAngleWithTwoPointsAndSelectionRectangle) {
     // The Length lies inside, the circle reaches out.
     EXPECT_TRUE(TheDocument().objects.back().selected);
     EXPECT_FALSE(TheDocument().objects.front().selected);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DrawingPictures, TheCircleBandIsTheCircleTheClicksWillMake) {
+    const QImage plain = grabView();
+    for (const bool quadrants : {false, true}) {
+        SCOPED_TRACE(quadrants);
+        TheSettings().showCircleQuadrants = quadrants;
+        choose(tool::Circle);
+        // A point on the circle, then the pointer at the centre to be.
+        click({216, 168});
+        move({240, 200});
+        const QImage band = grabView();
+        // The radius from the first point to the pointer.
+        expectBandInverts(plain, band, {228, 184}, {225, 210});
+        // The circle around the pointer passes its top 40 pixels above it.
+        int invertedAtTop = 0;
+        for (int y = 158; y <= 162; ++y) {
+            const QRgb before = plain.pixel(240, y), after = band.pixel(240, y);
+            invertedAtTop += qRed(after) == 255 - qRed(before) &&
+                             qGreen(after) == 255 - qGreen(before) &&
+                             qBlue(after) == 255 - qBlue(before);
+        }
+        EXPECT_GE(invertedAtTop, 1);
+        // The vertical diameter shows only with the quadrants.
+        const QPoint onDiameter(240, 180);
+        if (quadrants)
+            expectBandInverts(plain, band, onDiameter, {245, 180});
+        else
+            EXPECT_EQ(band.pixel(onDiameter), plain.pixel(onDiameter));
+        click({240, 200});
+        const MeasureObject& circle = TheDocument().objects.front();
+        EXPECT_EQ(circle.points, (std::vector<QPointF>{{216, 168}, {240, 200}}));
+        EXPECT_DOUBLE_EQ(circle.measure(column::Radius), 40);
+        TheDocument().objects.clear();
+    }
 }
 
 } // namespace
