@@ -73,9 +73,10 @@ public:
 
     QByteArray write() {
         QByteArray body;
-        RunFormat current; // what the reader assumes before the first word
-        current.halfPoints = DefaultHalfPoints;
+        // The opening words set the default font and size; runs then write
+        // only what changes.
         body += "\\viewkind4\\uc1\\pard\\f0\\fs" + QByteArray::number(defaultHalfPoints_);
+        RunFormat current;
         current.halfPoints = defaultHalfPoints_;
         bool delimiterNeeded = true;
         for (QTextBlock block = document_.begin(); block.isValid(); block = block.next()) {
@@ -96,7 +97,8 @@ public:
         for (int i = 0; i < fonts_.size(); ++i) {
             rtf += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 ";
             bool unusedDelimiter = false;
-            appendText(fonts_[i], rtf, unusedDelimiter);
+            // A semicolon would end the name early.
+            appendText(QString(fonts_[i]).remove(u';'), rtf, unusedDelimiter);
             rtf += ";}";
         }
         rtf += "}\r\n{\\colortbl ;";
@@ -112,7 +114,7 @@ public:
 
 private:
     static int HalfPoints(double points) {
-        return std::clamp(static_cast<int>(std::lround(points * 2)), 2, MaxHalfPoints);
+        return static_cast<int>(std::lround(std::clamp(points * 2, 2.0, double(MaxHalfPoints))));
     }
 
     RunFormat formatOf(const QTextCharFormat& format) {
@@ -257,8 +259,10 @@ public:
                 readControl();
             } else {
                 ++position_;
-                if (c != '\r' && c != '\n')
+                if (c != '\r' && c != '\n') {
+                    atGroupStart_ = false;
                     characterByte(uint8_t(c));
+                }
             }
         }
         flush();
@@ -277,12 +281,12 @@ private:
             ++skipDepth_;
             return;
         }
+        atGroupStart_ = true;
         if (stack_.size() >= MaxGroupDepth) {
             ++flatDepth_;
             return;
         }
         stack_.push_back(state_);
-        atGroupStart_ = true;
     }
 
     // False once the outermost group has closed.

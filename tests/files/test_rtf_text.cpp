@@ -314,6 +314,7 @@ TEST(RtfReader, DamagedOrStrangeInputGivesTheTextItCan) {
         {"\\bin hides braces", "{\\rtf1 a\\bin3 }{}b}", "ab"},
         {"control bytes", QByteArray("{\\rtf1 a\x01\x00\x1f b}", 14), "a b"},
         {"unknown ignorable destination", "{\\rtf1 a{\\*\\unknown hidden {nested} text}b}", "ab"},
+        {"\\* after text is no destination", "{\\rtf1 {a\\*\\x b}c}", "abc"},
         {"unknown plain word", "{\\rtf1 a\\madeupword12 b}", "ab"},
         {"font table never closed", "{\\rtf1{\\fonttbl{\\f0 Arial;}", ""},
         {"colour index beyond the table", "{\\rtf1{\\colortbl;\\red1\\green2\\blue3;}\\cf7 x}",
