@@ -1,32 +1,19 @@
 // What the user sees while drawing: the rubber band inverts the pixels under
-// it, over the picture the view paints. Pictures of a Length being drawn, an
-// Angle with two points and a selection rectangle go into the screenshots
-// folder (`make screenshots`).
+// it, over the picture the view paints (a Length being drawn, an Angle with
+// two points, a selection rectangle, a circle with and without its
+// quadrants).
 #include "test_drawing_tools_support.h"
 
 #include "document/rubber_band_overlay.h"
 #include "measure/measure_column.h"
 #include "shell/settings.h"
 
-#include <QDir>
-
 namespace {
 
 class DrawingPictures : public DrawingToolsTest {
 protected:
-    void SetUp() override {
-        DrawingToolsTest::SetUp();
-        ASSERT_TRUE(QDir().mkpath(QStringLiteral(ORVALIS_SCREENSHOT_DIR)));
-    }
-
     QImage grabView() const {
         return viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    }
-    static void Save(const QImage& picture, const char* name) {
-        const QString path = QStringLiteral(ORVALIS_SCREENSHOT_DIR "/") + QLatin1String(name);
-        ASSERT_TRUE(picture.save(path)) << path.toStdString();
-        EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_RGB32),
-                  picture.convertToFormat(QImage::Format_RGB32));
     }
     // Every pixel of the band's shapes shows the inverse of the picture
     // without the band; pixels away from it are unchanged.
@@ -49,7 +36,6 @@ TEST_F(DrawingPictures, LengthBandAngleWithTwoPointsAndSelectionRectangle) {
     move({300, 150});
     const QImage length = grabView();
     expectBandInverts(plain, length, {200, 150}, {200, 160});
-    Save(window_->grab().toImage(), "drawing-length-band.png");
     QTest::keyClick(&view(), Qt::Key_Escape);
     EXPECT_EQ(grabView(), plain);
 
@@ -64,7 +50,6 @@ TEST_F(DrawingPictures, LengthBandAngleWithTwoPointsAndSelectionRectangle) {
     ASSERT_TRUE(band);
     EXPECT_EQ(band->from, QPoint(250, 250));
     expectBandInverts(plain, angle, {380, 300}, {380, 310});
-    Save(view().grab().toImage(), "drawing-angle-two-points.png");
     QTest::keyClick(&view(), Qt::Key_Escape);
     QTest::keyClick(&view(), Qt::Key_Escape);
 
@@ -77,7 +62,6 @@ TEST_F(DrawingPictures, LengthBandAngleWithTwoPointsAndSelectionRectangle) {
     const QRect drawn = RubberBandBounds(*view().interaction().rubberBand());
     EXPECT_EQ(drawn, QRect(QPoint(90, 390), QPoint(270, 470)));
     expectBandInverts(plain, rectangle, {180, 390}, {180, 395});
-    Save(view().grab().toImage(), "drawing-selection-rectangle.png");
     QTest::mouseRelease(viewport(), Qt::LeftButton, {}, QPoint(270, 470));
     // The Length lies inside, the circle reaches out.
     EXPECT_TRUE(TheDocument().objects.back().selected);

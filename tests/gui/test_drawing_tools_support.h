@@ -19,6 +19,28 @@
 
 #include <memory>
 
+// The events a user's hand makes, sent to the image view's viewport.
+namespace user_input {
+inline void Click(QWidget* viewport, QPoint at, Qt::KeyboardModifiers modifiers = {}) {
+    QTest::mouseClick(viewport, Qt::LeftButton, modifiers, at);
+}
+// A double-click as the window system delivers it: a click, then the
+// double-click event in place of the second press, then its release.
+inline void DoubleClick(QWidget* viewport, QPoint at) {
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+}
+// A move with these buttons and keys held (QTest moves without a button only
+// set the cursor position).
+inline void Move(QWidget* viewport, QPoint at, Qt::MouseButtons buttons = Qt::NoButton,
+                 Qt::KeyboardModifiers modifiers = {}) {
+    QMouseEvent event(QEvent::MouseMove, QPointF(at), viewport->mapToGlobal(QPointF(at)),
+                      Qt::NoButton, buttons, modifiers);
+    QApplication::sendEvent(viewport, &event);
+}
+} // namespace user_input
+
 class DrawingToolsTest : public ProgramStateTest {
 protected:
     void SetUp() override {
@@ -50,22 +72,12 @@ protected:
     void choose(ToolType tool) { ASSERT_TRUE(window_->runCommand(tool)); }
 
     void click(QPoint at, Qt::KeyboardModifiers modifiers = {}) {
-        QTest::mouseClick(viewport(), Qt::LeftButton, modifiers, at);
+        user_input::Click(viewport(), at, modifiers);
     }
-    // A double-click as the window system delivers it: a click, then the
-    // double-click event in place of the second press, then its release.
-    void doubleClick(QPoint at) {
-        QTest::mouseClick(viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, at);
-    }
-    // A move with these buttons and keys held (QTest moves without a button
-    // only set the cursor position).
+    void doubleClick(QPoint at) { user_input::DoubleClick(viewport(), at); }
     void move(QPoint at, Qt::MouseButtons buttons = Qt::NoButton,
               Qt::KeyboardModifiers modifiers = {}) {
-        QMouseEvent event(QEvent::MouseMove, QPointF(at), viewport()->mapToGlobal(QPointF(at)),
-                          Qt::NoButton, buttons, modifiers);
-        QApplication::sendEvent(viewport(), &event);
+        user_input::Move(viewport(), at, buttons, modifiers);
     }
     // Press, move in steps, release.
     void drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {}, int steps = 4) {

@@ -1,7 +1,9 @@
 // Pictures of the program for people to look at: the main window with the
 // sample cell image, calibrated on its scale bar, holding one object of every
 // measuring tool with its info box, at zoom to fit and at 400 %, and the view
-// at 400 % with the grid, and the calibration dialogs. Written into the
+// at 400 % with the grid, the calibration dialogs, and drawing in progress
+// (a Length's band, an Angle with two points, a selection rectangle), drawn
+// with real mouse events. Written into the
 // build's screenshots folder (`make screenshots`); the test checks each
 // picture was written whole and shows the image, the objects and their boxes.
 #include "document/document.h"
@@ -15,6 +17,7 @@
 #include "measure/tool_names.h"
 #include "measure/unit_dialog.h"
 #include "shell/main_window.h"
+#include "test_drawing_tools_support.h"
 #include "test_main_window_support.h"
 
 #include <QDir>
@@ -183,6 +186,51 @@ TEST_F(Screenshots, CalibrationDialogs) {
         EXPECT_GE(picture.height(), 80) << name;
         Save(picture, name);
     }
+}
+
+// Drawing in progress: the band that follows the pointer.
+TEST_F(Screenshots, DrawingInProgress) {
+    using namespace user_input;
+    MainWindow window;
+    window.resize(1300, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.openCommandLine({QStringLiteral("orvalis"), SampleImage("ihc-micrograph.jpg")});
+    ASSERT_TRUE(TheDocument().hasImage());
+    ImageView& view = *window.imageView();
+    view.setZoomPercent(100);
+    view.scrollTo(QPoint(0, 0));
+    QWidget* surface = view.viewport();
+    QApplication::processEvents();
+
+    ASSERT_TRUE(window.runCommand(tool::Length));
+    Click(surface, {100, 150});
+    Move(surface, {300, 190});
+    ASSERT_TRUE(view.interaction().rubberBand());
+    Save(window.grab().toImage(), "drawing-length-band.png");
+    QTest::keyClick(&view, Qt::Key_Escape);
+
+    ASSERT_TRUE(window.runCommand(tool::Angle));
+    Click(surface, {150, 350});
+    Click(surface, {250, 250});
+    Move(surface, {380, 300});
+    ASSERT_TRUE(view.interaction().rubberBand());
+    Save(view.grab().toImage(), "drawing-angle-two-points.png");
+    QTest::keyClick(&view, Qt::Key_Escape);
+    QTest::keyClick(&view, Qt::Key_Escape);
+
+    ASSERT_TRUE(window.runCommand(tool::Length));
+    Click(surface, {120, 420});
+    Click(surface, {220, 440});
+    ASSERT_TRUE(window.runCommand(tool::Circle));
+    Click(surface, {330, 430});
+    Click(surface, {300, 430});
+    QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(90, 390));
+    Move(surface, {270, 470}, Qt::LeftButton);
+    ASSERT_TRUE(view.interaction().rubberBand());
+    Save(view.grab().toImage(), "drawing-selection-rectangle.png");
+    QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(270, 470));
+    EXPECT_EQ(CountSelected(), 1);
 }
 
 } // namespace
