@@ -9,6 +9,7 @@
 #include "shell/status_bar_widget.h"
 #include "shell/tool_strip_widget.h"
 
+#include <QComboBox>
 #include <QScrollBar>
 #include <QSpinBox>
 
@@ -26,7 +27,6 @@ std::vector<bool> Selection() {
 TEST_F(DrawingToolsTest, ClicksSelectShiftAndCtrlToggleTheLastOneStays) {
     MeasureObject& a = addLength({20, 20}, {120, 20});
     MeasureObject& b = addLength({20, 80}, {120, 80});
-    (void)a;
     (void)b;
     // Newest first: b, a.
     const struct {
@@ -48,6 +48,16 @@ TEST_F(DrawingToolsTest, ClicksSelectShiftAndCtrlToggleTheLastOneStays) {
         EXPECT_EQ(Selection(), step.selection) << step.at.x() << ", " << step.at.y();
     }
     EXPECT_EQ(window_->statusBarWidget()->partText(1), QStringLiteral("1 object selected"));
+
+    // A clicked object's colour shows in the colour box; the drawing colour
+    // stays.
+    const ColorRef red = MakeColorRef(255, 0, 0);
+    const ColorRef drawing = TheDocument().drawingColor;
+    a.color = red;
+    click({70, 20});
+    QComboBox* colors = window_->toolStrip()->colorBox();
+    EXPECT_EQ(colors->currentData().value<ColorRef>(), red);
+    EXPECT_EQ(TheDocument().drawingColor, drawing);
 }
 
 TEST_F(DrawingToolsTest, RectangleSelectsOnlyObjectsWhollyInsideAsOneUndoStep) {
