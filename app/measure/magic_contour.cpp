@@ -49,8 +49,8 @@ QRect WithinImage(const SampleRectangle& r, int width, int height) {
 // keeps the retry loop finite for any number a caller passes.
 constexpr double MaxTolerance = 1e6;
 
-// The integer work values within mean +- tolerance x SD, never including the
-// region marker.
+// The integer work values within mean +- tolerance x SD, limited to the
+// values pixels can have.
 struct ValueRange {
     int low = 0;
     int high = -1;
@@ -60,10 +60,8 @@ struct ValueRange {
 ValueRange RangeFor(const SampleStatistics& statistics, double tolerance) {
     const double low = std::ceil(statistics.mean - tolerance * statistics.sd);
     const double high = std::floor(statistics.mean + tolerance * statistics.sd);
-    // Wide samples at high tolerance reach past every pixel value; the marker
-    // must stay out of range or marked pixels would be grown into again.
-    return ValueRange{static_cast<int>(std::clamp(low, 0.0, double(RegionMarker))),
-                      static_cast<int>(std::clamp(high, -1.0, double(RegionMarker - 1)))};
+    return ValueRange{static_cast<int>(std::clamp(low, 0.0, double(MaxWorkValue + 1))),
+                      static_cast<int>(std::clamp(high, -1.0, double(MaxWorkValue)))};
 }
 
 bool SpansWholeImage(const GrownRegion& region, int width, int height) {
@@ -72,10 +70,9 @@ bool SpansWholeImage(const GrownRegion& region, int width, int height) {
 
 // Grows the region from the seed, narrowing the tolerance by 0.5 while the
 // growing overflows or the region spans the whole image. The region stays
-// marked in `work` on success.
-std::optional<GrownRegion> GrowWithRetries(WorkImage& work, const QImage& bgr, QPoint seed,
-                                           uint16_t seedValue, const SampleStatistics& statistics,
-                                           double tolerance) {
+// flagged in `work` on success.
+std::optional<GrownRegion> GrowWithRetries(WorkImage& work, QPoint seed,
+                                           const SampleStatistics& statistics, double tolerance) {
     std::optional<ValueRange> failedRange;
     for (double t = std::min(tolerance, MaxTolerance); t >= 1; t -= 0.5) {
         const ValueRange range = RangeFor(statistics, t);
@@ -84,14 +81,15 @@ std::optional<GrownRegion> GrowWithRetries(WorkImage& work, const QImage& bgr, Q
             continue;
         const GrowOutcome outcome = GrowRegion(work, seed, range.low, range.high);
         const GrownRegion& region = outcome.region;
-        if (!outcome.stackFull && !SpansWholeImage(region, work.width, work.height)) {
+        if (!outcome.stackFull && !SpansWholeImage(region, work.width(), work.height())) {
             if (region.pixelCount == 0 || region.topLeft == region.bottomRight)
                 return std::nullopt;
             return region;
         }
-        // Only the marked pixels differ from the work image as built: putting
-        // them back is the whole restore.
-        ClearRegion(work, bgr, region.bounds, seed, seedValue);
+        // Only the flags of the region's pixels differ from the work image
+        // before the growing: clearing them is the whole restore, and a
+        // range that failed once is not grown again.
+        work.clearRegion(region.bounds);
         failedRange = range;
     }
     return std::nullopt;
@@ -116,8 +114,8 @@ std::optional<std::vector<QPointF>> MagicContour(const QImage& composite, QPoint
         return std::nullopt;
     const QPoint seed(static_cast<int>(seedX), static_cast<int>(seedY));
 
-    WorkImage work = BuildWorkImage(bgr);
-    if (work.width == 0)
+    WorkImage work(bgr);
+    if (!work.valid())
         return std::nullopt;
     const std::optional<SampleStatistics> statistics =
         RobustStatistics(SampleHistogram(work, WithinImage(rectangle, width, height)));
@@ -126,10 +124,8 @@ std::optional<std::vector<QPointF>> MagicContour(const QImage& composite, QPoint
 
     // The seed takes the sample's mean so that an odd pixel under the click
     // cannot stop the region before it starts.
-    const auto seedValue = static_cast<uint16_t>(std::trunc(statistics->mean));
-    work.at(seed.x(), seed.y()) = seedValue;
-    const std::optional<GrownRegion> region =
-        GrowWithRetries(work, bgr, seed, seedValue, *statistics, tolerance);
+    work.setValue(seed.x(), seed.y(), static_cast<uint16_t>(std::trunc(statistics->mean)));
+    const std::optional<GrownRegion> region = GrowWithRetries(work, seed, *statistics, tolerance);
     if (!region)
         return std::nullopt;
 

@@ -2,55 +2,76 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
-bool WorkImage::inRegion(int x, int y) const {
-    return contains(x, y) && at(x, y) == RegionMarker;
-}
-
-WorkImage BuildWorkImage(const QImage& bgrImage) {
-    WorkImage work;
+WorkImage::WorkImage(const QImage& bgrImage) {
     if (bgrImage.isNull() || bgrImage.format() != QImage::Format_BGR888)
-        return work;
-    const int width = bgrImage.width();
-    const int height = bgrImage.height();
-    try {
-        work.values.resize(static_cast<size_t>(width) * height);
-    } catch (const std::bad_alloc&) {
-        return WorkImage();
-    }
-    work.width = width;
-    work.height = height;
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* source = bgrImage.constScanLine(y);
-        uint16_t* target = work.row(y);
-        for (int x = 0; x < width; ++x, source += 3)
-            target[x] = WorkValue(source);
-    }
-    return work;
+        return;
+    image_ = bgrImage;
+    width_ = bgrImage.width();
+    height_ = bgrImage.height();
+    // Left uninitialised: the pages of columns no walk reaches are never
+    // touched.
+    values_.reset(new (std::nothrow) uint16_t[static_cast<size_t>(width_) * height_]);
+    if (!values_)
+        return;
+    stripConverted_.assign(static_cast<size_t>((width_ + StripWidth - 1) / StripWidth), 0);
 }
 
-void ClearRegion(WorkImage& work, const QImage& bgrImage, const QRect& bounds, QPoint seed,
-                 uint16_t seedValue) {
-    const QRect area = bounds & QRect(0, 0, work.width, work.height);
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const uint8_t* source = bgrImage.constScanLine(y);
-        uint16_t* target = work.row(y);
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (target[x] == RegionMarker)
-                target[x] = WorkValue(source + 3 * x);
+void WorkImage::convertStrip(int strip) {
+    const int first = strip * StripWidth;
+    const int count = std::min(StripWidth, width_ - first);
+    uint16_t* columns = values_.get() + static_cast<size_t>(first) * height_;
+    // Through a small tile, so that both the image rows read and the
+    // columns written are touched in runs rather than one value per page.
+    constexpr int TileRows = 64;
+    uint16_t tile[StripWidth][TileRows];
+    for (int top = 0; top < height_; top += TileRows) {
+        const int rows = std::min(TileRows, height_ - top);
+        for (int r = 0; r < rows; ++r) {
+            const uint8_t* source = image_.constScanLine(top + r) + 3 * first;
+            for (int i = 0; i < count; ++i, source += 3)
+                tile[i][r] = WorkValue(source);
+        }
+        for (int i = 0; i < count; ++i)
+            std::memcpy(columns + static_cast<size_t>(i) * height_ + top, tile[i],
+                        sizeof(uint16_t) * static_cast<size_t>(rows));
     }
-    if (work.contains(seed.x(), seed.y()))
-        work.at(seed.x(), seed.y()) = seedValue;
+    stripConverted_[static_cast<size_t>(strip)] = 1;
 }
 
-std::vector<int64_t> SampleHistogram(const WorkImage& work, const QRect& rectangle) {
+uint16_t* WorkImage::column(int x) {
+    const int strip = x / StripWidth;
+    if (!stripConverted_[static_cast<size_t>(strip)])
+        convertStrip(strip);
+    return values_.get() + static_cast<size_t>(x) * height_;
+}
+
+bool WorkImage::inRegion(int x, int y) const {
+    if (!contains(x, y) || !stripConverted_[static_cast<size_t>(x / StripWidth)])
+        return false;
+    return (values_[static_cast<size_t>(x) * height_ + y] & RegionFlag) != 0;
+}
+
+void WorkImage::clearRegion(const QRect& bounds) {
+    const QRect area = bounds & QRect(0, 0, width_, height_);
+    for (int x = area.left(); x <= area.right(); ++x) {
+        if (!stripConverted_[static_cast<size_t>(x / StripWidth)])
+            continue;
+        uint16_t* values = values_.get() + static_cast<size_t>(x) * height_;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            values[y] &= static_cast<uint16_t>(~RegionFlag);
+    }
+}
+
+std::vector<int64_t> SampleHistogram(WorkImage& work, const QRect& rectangle) {
     std::vector<int64_t> histogram(MaxWorkValue + 1, 0);
-    const QRect sampled = rectangle & QRect(1, 1, work.width - 1, work.height - 1);
-    for (int y = sampled.top(); y <= sampled.bottom(); ++y) {
-        const uint16_t* row = work.row(y);
-        for (int x = sampled.left(); x <= sampled.right(); ++x)
-            ++histogram[row[x]];
+    const QRect sampled = rectangle & QRect(1, 1, work.width() - 1, work.height() - 1);
+    for (int x = sampled.left(); x <= sampled.right(); ++x) {
+        const uint16_t* values = work.column(x);
+        for (int y = sampled.top(); y <= sampled.bottom(); ++y)
+            ++histogram[values[y]];
     }
     return histogram;
 }
@@ -135,8 +156,10 @@ GrowOutcome GrowRegion(WorkImage& work, QPoint seed, int low, int high) {
     GrownRegion& region = outcome.region;
     if (!work.contains(seed.x(), seed.y()))
         return outcome;
-    const int width = work.width;
-    const int height = work.height;
+    const int width = work.width();
+    const int height = work.height();
+    // Flagged pixels are never in range: their values exceed every high.
+    high = std::min(high, MaxWorkValue);
     const auto inRange = [low, high](uint16_t v) { return v >= low && v <= high; };
     int left = width, right = -1, top = height, bottom = -1;
 
@@ -145,33 +168,32 @@ GrowOutcome GrowRegion(WorkImage& work, QPoint seed, int low, int high) {
     while (!stack.empty()) {
         const QPoint p = stack.pop();
         const int x = p.x();
-        uint16_t* column = &work.at(x, 0);
-        const auto value = [column, width](int y) -> uint16_t& {
-            return column[static_cast<size_t>(y) * width];
-        };
+        uint16_t* column = work.column(x);
         int y = p.y();
-        if (!inRange(value(y)))
-            continue; // marked since it was pushed
-        while (y > 0 && inRange(value(y - 1)))
+        if (!inRange(column[y]))
+            continue; // flagged since it was pushed
+        const uint16_t* leftColumn = x > 0 ? work.column(x - 1) : nullptr;
+        const uint16_t* rightColumn = x + 1 < width ? work.column(x + 1) : nullptr;
+        while (y > 0 && inRange(column[y - 1]))
             --y;
         const int runTop = y;
         bool leftInRange = false, rightInRange = false;
-        for (; y < height && inRange(value(y)); ++y) {
-            value(y) = RegionMarker;
-            if (x > 0) {
-                const bool in = inRange(column[static_cast<size_t>(y) * width - 1]);
+        for (; y < height && inRange(column[y]); ++y) {
+            column[y] |= RegionFlag;
+            if (leftColumn) {
+                const bool in = inRange(leftColumn[y]);
                 if (in && !leftInRange && !stack.push(x - 1, y))
                     outcome.stackFull = true;
                 leftInRange = in;
             }
-            if (x + 1 < width) {
-                const bool in = inRange(column[static_cast<size_t>(y) * width + 1]);
+            if (rightColumn) {
+                const bool in = inRange(rightColumn[y]);
                 if (in && !rightInRange && !stack.push(x + 1, y))
                     outcome.stackFull = true;
                 rightInRange = in;
             }
             if (outcome.stackFull) {
-                ++y; // this pixel is marked: the bounds must cover it
+                ++y; // this pixel is flagged: the bounds must cover it
                 break;
             }
         }

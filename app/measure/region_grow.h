@@ -8,47 +8,65 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
-// One value per pixel, g = 3 red + 10 green + blue (0..MaxWorkValue), rows
-// without gaps. Region pixels are overwritten with RegionMarker, a value no
-// pixel can have.
-struct WorkImage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint16_t> values;
+// One value per pixel, g = 3 red + 10 green + blue (0..MaxWorkValue), of a
+// Format_BGR888 image.
+//
+// Region growing walks columns, so the values are kept column by column: a
+// walk down a column then reads memory in order instead of jumping a whole
+// image row (and usually a memory page) per pixel. Columns are converted in
+// strips when first read, so a click on a small object converts a few strips
+// of a large image, not all of it. Region pixels carry RegionFlag on top of
+// their value; a flagged value is beyond every range, and clearing the flag
+// restores the value exactly.
+class WorkImage {
+public:
+    // Nothing is read yet; valid() is false when the image is null, of
+    // another format, or the values do not fit in memory. The image's pixels
+    // are shared, not copied, and must not change while the work image lives.
+    explicit WorkImage(const QImage& bgrImage);
 
-    uint16_t& at(int x, int y) { return values[static_cast<size_t>(y) * width + x]; }
-    uint16_t at(int x, int y) const { return values[static_cast<size_t>(y) * width + x]; }
-    uint16_t* row(int y) { return values.data() + static_cast<size_t>(y) * width; }
-    const uint16_t* row(int y) const { return values.data() + static_cast<size_t>(y) * width; }
-    bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    bool valid() const { return values_ != nullptr; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+
+    // The values of column x (0 <= x < width), top to bottom.
+    uint16_t* column(int x);
+    uint16_t value(int x, int y) { return column(x)[y]; }
+    void setValue(int x, int y, uint16_t v) { column(x)[y] = v; }
+    // Whether (x, y), inside the image or not, carries RegionFlag.
     bool inRegion(int x, int y) const;
+    // Clears RegionFlag from every pixel inside `bounds`.
+    void clearRegion(const QRect& bounds);
+
+private:
+    static constexpr int StripWidth = 64;
+    void convertStrip(int strip);
+
+    QImage image_;
+    int width_ = 0;
+    int height_ = 0;
+    std::unique_ptr<uint16_t[]> values_;
+    std::vector<uint8_t> stripConverted_;
 };
 
 inline constexpr int MaxWorkValue = 3 * 255 + 10 * 255 + 255;
-inline constexpr uint16_t RegionMarker = 6000;
+inline constexpr uint16_t RegionFlag = 0x8000;
 
 // The work value of a pixel given by its blue, green and red bytes.
 inline uint16_t WorkValue(const uint8_t* bgr) {
     return static_cast<uint16_t>(3 * bgr[2] + 10 * bgr[1] + bgr[0]);
 }
 
-// The work image of a Format_BGR888 image; empty (width 0) when the image is
-// null, of another format, or memory runs out.
-WorkImage BuildWorkImage(const QImage& bgrImage);
-
-// Puts back the original value of every region pixel inside `bounds`,
-// recomputed from `bgrImage`; the seed pixel gets `seedValue` instead.
-void ClearRegion(WorkImage& work, const QImage& bgrImage, const QRect& bounds, QPoint seed,
-                 uint16_t seedValue);
-
 // How often each work value occurs in the rectangle's pixels with 0 < x <
 // width and 0 < y < height: the first row and column never count (index =
 // value, MaxWorkValue + 1 entries). `rectangle` may reach outside the image.
-std::vector<int64_t> SampleHistogram(const WorkImage& work, const QRect& rectangle);
+std::vector<int64_t> SampleHistogram(WorkImage& work, const QRect& rectangle);
 
 struct SampleStatistics {
     double mean = 0;
@@ -76,11 +94,10 @@ struct GrownRegion {
 // fail instead of consuming memory.
 inline constexpr size_t SeedStackCapacity = 1023;
 
-// Grows the 4-connected region of values low..high around `seed` column by
-// column and marks its pixels with RegionMarker. When the seed stack runs
-// full the growing stops: the pixels marked so far stay marked and `bounds`
-// covers them, so that ClearRegion can put them back. Callers keep `high`
-// below RegionMarker so that marked pixels are never in the range.
+// Grows the 4-connected region of values low..high (at most MaxWorkValue)
+// around `seed` column by column and flags its pixels with RegionFlag. When
+// the seed stack runs full the growing stops: the pixels flagged so far stay
+// flagged and `bounds` covers them, so that clearRegion can undo them.
 struct GrowOutcome {
     bool stackFull = false;
     GrownRegion region;

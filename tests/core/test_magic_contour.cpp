@@ -331,18 +331,25 @@ TEST(MagicContourTest, RegionTooRaggedForTheSeedStackFailsSilently) {
     EXPECT_FALSE(contour(1100).has_value());
 }
 
-// A two-column stripe of two greys (g = 3570 and 3402) on black, sampled in
-// the stripe: mean 3486, SD 84.9; at tolerance 32 the range reaches past
-// the marker value of region pixels. Grown into again, the two columns
-// would push each other forever.
-TEST(MagicContourTest, RangeBeyondEveryPixelValueStillEndsWithTheRegion) {
+// Wide samples at high tolerance give ranges far beyond every pixel value.
+// Pixels already in the region must still count as out of range, or a region
+// two columns wide makes the columns push each other forever.
+TEST(MagicContourTest, RangeBeyondEveryPixelValueStillEnds) {
+    // A stripe of g = 3570 and 3402 on black, sampled in the stripe: mean
+    // 3486, SD 85, so tolerance 32 reaches from 770 to over 6000.
     const PixelSet stripe = Box(10, 3, 11, 26);
-    const QImage image = GreyImage(
+    const QImage striped = GreyImage(
         24, 30, [&](int x, int y) { return stripe(x, y) ? ((x + y) % 2 ? 255 : 243) : 0; });
-    const auto outline = MagicContour(image, QPoint(10, 4), QPoint(11, 25), 32);
+    const auto outline = MagicContour(striped, QPoint(10, 4), QPoint(11, 25), 32);
     ASSERT_TRUE(outline.has_value());
     ExpectOutlineOf(*outline, stripe, 24, 30);
     EXPECT_EQ(ShoelaceArea(*outline), 2.0 * 24);
+
+    // Black and white rows two pixels wide, sampled over 8 of each: mean
+    // 1785, SD 1843.6, so tolerance 32 reaches past 60000, and even
+    // tolerance 1 takes in every pixel: the region spans the image each time.
+    const QImage rows = GreyImage(2, 20, [](int, int y) { return y % 2 ? 255 : 0; });
+    EXPECT_FALSE(MagicContour(rows, QPoint(1, 2), QPoint(1, 17), 32).has_value());
 }
 
 // --- Boundary trace --------------------------------------------------------
@@ -350,7 +357,7 @@ TEST(MagicContourTest, RangeBeyondEveryPixelValueStillEndsWithTheRegion) {
 // Pixels of a marked region that touch (4-neighbour) the background reachable
 // from outside the image, found by a flood fill of that background.
 std::vector<std::vector<bool>> OuterBoundaryPixels(const WorkImage& work) {
-    const int w = work.width + 2, h = work.height + 2; // a frame of background
+    const int w = work.width() + 2, h = work.height() + 2; // a frame of background
     const auto region = [&](int x, int y) { return work.inRegion(x - 1, y - 1); };
     std::vector<std::vector<bool>> outside(h, std::vector<bool>(w, false));
     std::deque<QPoint> queue{QPoint(0, 0)};
@@ -367,9 +374,9 @@ std::vector<std::vector<bool>> OuterBoundaryPixels(const WorkImage& work) {
             queue.push_back(q);
         }
     }
-    std::vector<std::vector<bool>> boundary(work.height, std::vector<bool>(work.width, false));
-    for (int y = 0; y < work.height; ++y)
-        for (int x = 0; x < work.width; ++x)
+    std::vector<std::vector<bool>> boundary(work.height(), std::vector<bool>(work.width(), false));
+    for (int y = 0; y < work.height(); ++y)
+        for (int x = 0; x < work.width(); ++x)
             boundary[y][x] = work.inRegion(x, y) && (outside[y][x + 1] || outside[y + 2][x + 1] ||
                                                      outside[y + 1][x] || outside[y + 1][x + 2]);
     return boundary;
@@ -383,9 +390,9 @@ TEST(BoundaryTraceTest, VisitsExactlyThePixelsTouchingTheOutsideOnRandomRegions)
         const QImage image = GreyImage(width, height, [&](int, int) {
             return random() % 3 == 0 ? 0 : 100; // mostly foreground: ragged shapes with holes
         });
-        WorkImage work = BuildWorkImage(image);
+        WorkImage work(image);
         const QPoint seed(static_cast<int>(random() % width), static_cast<int>(random() % height));
-        if (work.at(seed.x(), seed.y()) == 0)
+        if (work.value(seed.x(), seed.y()) == 0)
             continue;
         const GrowOutcome grown = GrowRegion(work, seed, 1400, 1400);
         ASSERT_FALSE(grown.stackFull);
