@@ -7,6 +7,7 @@
 
 #include "document/document.h"
 #include "document/rubber_band_overlay.h"
+#include "document/tool_cursors.h"
 #include "document/view_geometry.h"
 #include "measure/context_menu_rules.h"
 #include "measure/object_drawing.h"
@@ -64,26 +65,6 @@ PointerInput InputOf(const QMouseEvent* event) {
     return input;
 }
 
-Qt::CursorShape CursorShapeOf(ToolCursor cursor) {
-    switch (cursor) {
-    case ToolCursor::Arrow:
-        return Qt::ArrowCursor;
-    case ToolCursor::OpenHand:
-        return Qt::OpenHandCursor;
-    case ToolCursor::ClosedHand:
-        return Qt::ClosedHandCursor;
-    case ToolCursor::Cross:
-    case ToolCursor::Marker1:
-    case ToolCursor::Marker2:
-    case ToolCursor::ZoomIn:
-    case ToolCursor::ZoomOut:
-    case ToolCursor::Wand:
-        break;
-    }
-    // Every tool that points at a pixel shows the cross.
-    return Qt::CrossCursor;
-}
-
 } // namespace
 
 // What the tools' interaction asks of this view.
@@ -124,10 +105,12 @@ void ImageView::createInteraction() {
 }
 
 void ImageView::updateToolCursor() {
-    const Qt::CursorShape shape =
-        TheDocument().hasImage() ? CursorShapeOf(interaction_->cursor()) : Qt::ArrowCursor;
-    if (viewport()->cursor().shape() != shape)
-        viewport()->setCursor(shape);
+    const ToolCursor cursor = TheDocument().hasImage() ? interaction_->cursor() : ToolCursor::Arrow;
+    // Pictures are made once per change of tool, not on every move.
+    if (int(cursor) == shownCursor_)
+        return;
+    shownCursor_ = int(cursor);
+    viewport()->setCursor(ToolCursorOf(cursor));
 }
 
 bool ImageView::closeInfoBoxAt(QPoint at) {

@@ -156,4 +156,6 @@ private:
     // inversions are left.
     QUuid flashingObject_;
     int flashesLeft_ = 0;
+    // The tool cursor shown now (-1: none yet).
+    int shownCursor_ = -1;
 };

@@ -300,14 +300,28 @@ TEST_F(DrawingToolsTest, EachToolShowsItsCursorAndTheToleranceOnlyWithMagicConto
         Qt::CursorShape shape;
         bool tolerance;
     } cases[] = {
-        {tool::Selection, Qt::ArrowCursor, false}, {tool::Length, Qt::CrossCursor, false},
-        {tool::Marker2, Qt::CrossCursor, false},   {3204, Qt::CrossCursor, false},
-        {3206, Qt::OpenHandCursor, false},         {3211, Qt::CrossCursor, true},
+        {tool::Selection, Qt::ArrowCursor, false},
+        {tool::Length, Qt::CrossCursor, false},
+        {tool::Marker2, Qt::BitmapCursor, false},
+        {3204, Qt::BitmapCursor, false},
+        {3205, Qt::BitmapCursor, false},
+        {3206, Qt::OpenHandCursor, false},
+        {3211, Qt::BitmapCursor, true},
     };
+    QList<QImage> pictures;
     for (const auto& c : cases) {
         choose(c.tool);
-        EXPECT_EQ(viewport()->cursor().shape(), c.shape) << c.tool;
+        const QCursor cursor = viewport()->cursor();
+        EXPECT_EQ(cursor.shape(), c.shape) << c.tool;
         EXPECT_EQ(window_->toolStrip()->toleranceField()->isEnabled(), c.tolerance) << c.tool;
+        if (c.shape == Qt::BitmapCursor) {
+            // Each tool has a picture of its own, with its hot spot on it.
+            const QImage picture = cursor.pixmap().toImage();
+            ASSERT_FALSE(picture.isNull()) << c.tool;
+            EXPECT_FALSE(pictures.contains(picture)) << c.tool;
+            EXPECT_TRUE(picture.rect().contains(cursor.hotSpot())) << c.tool;
+            pictures << picture;
+        }
     }
     // Panning grabs the image.
     choose(3206);
