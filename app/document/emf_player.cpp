@@ -86,24 +86,6 @@ enum EmfType : uint32_t {
 
 constexpr size_t RecordHeader = 8;
 
-Brush BrushFromLog(uint32_t style, uint32_t color, uint32_t hatch) {
-    Brush brush;
-    brush.color = ColorFromRef(color);
-    brush.hatch = static_cast<int>(hatch);
-    switch (style) {
-    case 1:
-        brush.kind = Brush::Kind::Null;
-        break;
-    case 2:
-        brush.kind = Brush::Kind::Hatched;
-        break;
-    default:
-        brush.kind = Brush::Kind::Solid;
-        break;
-    }
-    return brush;
-}
-
 class EmfPlayer {
 public:
     explicit EmfPlayer(Canvas& canvas) : canvas_(canvas) {}
@@ -229,6 +211,17 @@ bool EmfPlayer::Play(uint32_t type, RecordReader& r, bool& end) {
             c.ExcludeClipRect(rect);
         break;
     }
+    case EMR_ELLIPSE:
+    case EMR_RECTANGLE: {
+        const QRectF rect = Rect(r, 8);
+        if (!r.ok())
+            return false;
+        if (type == EMR_ELLIPSE)
+            c.Ellipse(rect);
+        else
+            c.Rectangle(rect);
+        break;
+    }
     case EMR_SAVEDC:
         c.SaveDC();
         break;
@@ -258,17 +251,12 @@ bool EmfPlayer::Play(uint32_t type, RecordReader& r, bool& end) {
             dc.world = *t;
         break;
     }
-    case EMR_SELECTOBJECT: {
-        const uint32_t index = r.u32(8);
-        if (!r.ok() || !c.SelectObject(index))
-            return false;
-        break;
-    }
+    case EMR_SELECTOBJECT:
     case EMR_DELETEOBJECT: {
         const uint32_t index = r.u32(8);
-        if (!r.ok() || !c.DeleteObject(index))
+        if (!r.ok())
             return false;
-        break;
+        return type == EMR_SELECTOBJECT ? c.SelectObject(index) : c.DeleteObject(index);
     }
     case EMR_CREATEPEN: { // ihPen, style, width (x, y), colour
         const uint32_t index = r.u32(8);
@@ -298,7 +286,7 @@ bool EmfPlayer::Play(uint32_t type, RecordReader& r, bool& end) {
     }
     case EMR_CREATEBRUSHINDIRECT: {
         const uint32_t index = r.u32(8);
-        const Brush brush = BrushFromLog(r.u32(12), r.u32(16), r.u32(20));
+        const Brush brush = BrushFromStyle(r.u32(12), r.u32(16), r.u32(20));
         if (!r.ok() || !c.SetObject(index, brush))
             return false;
         break;
@@ -314,35 +302,9 @@ bool EmfPlayer::Play(uint32_t type, RecordReader& r, bool& end) {
     }
     case EMR_EXTCREATEFONTINDIRECTW: {
         const uint32_t index = r.u32(8);
-        Font font;
-        font.height = r.i32(12);
-        font.escapement = r.i32(20);
-        font.weight = r.i32(28);
-        font.italic = r.u8(32) != 0;
-        font.underline = r.u8(33) != 0;
-        font.strikeOut = r.u8(34) != 0;
-        font.charSet = r.u8(35);
-        if (!r.ok())
+        const Font font = FontFromLog(r, 12, LogFontForm::Emf);
+        if (!r.ok() || !c.SetObject(index, font))
             return false;
-        for (size_t i = 0; i < 32 && r.has(40 + 2 * i, 2); ++i) {
-            const uint16_t unit = r.u16(40 + 2 * i);
-            if (unit == 0)
-                break;
-            font.face.append(QChar(unit));
-        }
-        if (!c.SetObject(index, font))
-            return false;
-        break;
-    }
-    case EMR_ELLIPSE:
-    case EMR_RECTANGLE: {
-        const QRectF rect = Rect(r, 8);
-        if (!r.ok())
-            return false;
-        if (type == EMR_ELLIPSE)
-            c.Ellipse(rect);
-        else
-            c.Rectangle(rect);
         break;
     }
     case EMR_ROUNDRECT: {
@@ -473,12 +435,9 @@ bool EmfPlayer::Points(uint32_t type, RecordReader& r) {
     case EMR_POLYBEZIER:
         c.PolyBezier(points);
         break;
-    case EMR_POLYGON: {
-        std::vector<std::vector<QPointF>> polygons;
-        polygons.push_back(std::move(points));
-        c.Polygons(polygons);
+    case EMR_POLYGON:
+        c.Polygons(std::span(&points, 1));
         break;
-    }
     case EMR_POLYLINE:
         c.Polyline(points);
         break;
@@ -590,20 +549,12 @@ bool EmfPlayer::DibBrush(RecordReader& r) {
     const DecodedDib dib = DecodeDib(info, bits, usage);
     if (dib.status == DibStatus::Damaged)
         return false;
-    Brush brush;
-    if (dib.status == DibStatus::Ok) {
-        brush.kind = Brush::Kind::Pattern;
-        brush.pattern = dib.image;
-    } else {
-        brush.color = Qt::gray;
-    }
-    return canvas_.SetObject(index, brush);
+    return canvas_.SetObject(index, PatternBrush(dib));
 }
 
 bool EmfPlayer::Bitmap(uint32_t type, RecordReader& r) {
     DibDraw draw;
     uint32_t bmiOffset = 0, bmiSize = 0, bitsOffset = 0, bitsSize = 0, usage = 0;
-    QRectF source;
     if (type == EMR_BITBLT || type == EMR_STRETCHBLT) {
         // bounds, xDest, yDest, cxDest, cyDest, rop, xSrc, ySrc, xform,
         // background, usage, offBmi, cbBmi, offBits, cbBits, [cxSrc, cySrc]
@@ -616,9 +567,9 @@ bool EmfPlayer::Bitmap(uint32_t type, RecordReader& r) {
         bitsOffset = r.u32(92);
         bitsSize = r.u32(96);
         if (type == EMR_STRETCHBLT)
-            source = QRectF(xSrc, ySrc, r.i32(100), r.i32(104));
+            draw.source = QRectF(xSrc, ySrc, r.i32(100), r.i32(104));
         else
-            source = QRectF(xSrc, ySrc, draw.destination.width(), draw.destination.height());
+            draw.source = QRectF(xSrc, ySrc, draw.destination.width(), draw.destination.height());
         if (!r.ok())
             return false;
         if (bmiSize == 0 || bitsSize == 0) {
@@ -630,7 +581,7 @@ bool EmfPlayer::Bitmap(uint32_t type, RecordReader& r) {
         // offBits, cbBits, usage, then rop, cxDest, cyDest (StretchDIBits)
         // or start scan and scan count (SetDIBitsToDevice)
         const QPointF destination = Point(r, 24);
-        source = QRectF(r.i32(32), r.i32(36), r.i32(40), r.i32(44));
+        draw.source = QRectF(r.i32(32), r.i32(36), r.i32(40), r.i32(44));
         bmiOffset = r.u32(48);
         bmiSize = r.u32(52);
         bitsOffset = r.u32(56);
@@ -640,7 +591,7 @@ bool EmfPlayer::Bitmap(uint32_t type, RecordReader& r) {
             draw.rasterOperation = r.u32(68);
             draw.destination = QRectF(destination, QSizeF(r.i32(72), r.i32(76)));
         } else {
-            draw.destination = QRectF(destination, source.size());
+            draw.destination = QRectF(destination, draw.source.size());
         }
         if (!r.ok())
             return false;
@@ -651,20 +602,11 @@ bool EmfPlayer::Bitmap(uint32_t type, RecordReader& r) {
     const auto bits = r.span(bitsOffset, bitsSize);
     if (!r.ok())
         return false;
-    const DecodedDib dib = DecodeDib(info, bits, usage);
-    if (dib.status == DibStatus::Damaged)
-        return false;
-    if (dib.status == DibStatus::Unsupported)
-        return true;
-    draw.image = dib.image;
-    // Source rows of a bottom-up DIB count from its last row.
-    if (dib.bottomUp && type != EMR_BITBLT && type != EMR_STRETCHBLT)
-        source.moveTop(dib.image.height() - source.bottom());
-    draw.source = source;
-    // BitBlt and StretchBlt bitmaps live in the device context of the source;
-    // their destinations are in logical units like every other shape.
-    canvas_.DrawDib(draw);
-    return true;
+    // BitBlt and StretchBlt bitmaps live in the device context of the source,
+    // their rows counted from the top; their destinations are in logical units
+    // like every other shape.
+    const bool sourceRowsFromBottom = type != EMR_BITBLT && type != EMR_STRETCHBLT;
+    return DrawDecodedDib(canvas_, DecodeDib(info, bits, usage), draw, sourceRowsFromBottom);
 }
 
 } // namespace

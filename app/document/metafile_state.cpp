@@ -1,9 +1,8 @@
+// The canvas's device context: the object table, saved states, mapping,
+// clipping, the path bracket and the shapes drawn through the pen and brush.
 #include "document/metafile_state.h"
 
 #include "document/metafile_player.h"
-
-#include <QFont>
-#include <QFontMetricsF>
 
 #include <algorithm>
 #include <cmath>
@@ -11,18 +10,10 @@
 
 namespace metafile {
 
-namespace {
-
 // Shapes whose output extent goes beyond this are not drawn: no picture of the
 // allowed size needs them, and the rasteriser's fixed-point arithmetic does not
 // like coordinates of that size.
 constexpr double MaxOutputCoordinate = 4.0e6;
-
-// SaveDC beyond this depth is ignored, so a file of nothing but SaveDC
-// records cannot make the saved contexts outgrow the file.
-constexpr size_t MaxSavedContexts = 1024;
-
-constexpr size_t MaxObjects = 65536;
 
 bool SaneRect(const QRectF& rect) {
     return std::isfinite(rect.left()) && std::isfinite(rect.top()) && std::isfinite(rect.right()) &&
@@ -37,6 +28,14 @@ bool SaneTransform(const QTransform& t) {
            std::isfinite(t.m22()) && std::isfinite(t.dx()) && std::isfinite(t.dy()) &&
            t.m13() == 0 && t.m23() == 0 && t.isInvertible();
 }
+
+namespace {
+
+// SaveDC beyond this depth is ignored, so a file of nothing but SaveDC
+// records cannot make the saved contexts outgrow the file.
+constexpr size_t MaxSavedContexts = 1024;
+
+constexpr size_t MaxObjects = 65536;
 
 double UnitsPerInch(int mapMode) {
     switch (mapMode) {
@@ -121,52 +120,6 @@ std::optional<GdiObject> StockObject(uint32_t n) {
 }
 
 } // namespace
-
-QColor ColorFromRef(uint32_t colorRef) {
-    return QColor(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF);
-}
-
-Pen PenFromStyle(uint32_t style, double width, uint32_t color) {
-    Pen pen;
-    pen.style = style & 0x0F;
-    pen.null = pen.style == 5;
-    pen.width = width;
-    pen.color = ColorFromRef(color);
-    switch (style & 0x0F00) {
-    case 0x0100:
-        pen.cap = Qt::SquareCap;
-        break;
-    case 0x0200:
-        pen.cap = Qt::FlatCap;
-        break;
-    default:
-        break;
-    }
-    switch (style & 0xF000) {
-    case 0x1000:
-        pen.join = Qt::BevelJoin;
-        break;
-    case 0x2000:
-        pen.join = Qt::MiterJoin;
-        break;
-    default:
-        break;
-    }
-    return pen;
-}
-
-QString DecodeAnsiText(std::span<const uint8_t> bytes) {
-    // Code page 1252 differs from Latin-1 only in 0x80..0x9F.
-    static constexpr char16_t High[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    QString text;
-    text.reserve(static_cast<qsizetype>(bytes.size()));
-    for (uint8_t byte : bytes)
-        text.append(QChar(byte >= 0x80 && byte < 0xA0 ? High[byte - 0x80] : char16_t(byte)));
-    return text;
-}
 
 Canvas::Canvas(QImage& target, const QTransform& deviceToOutput, QPointF deviceDpi)
     : target_(target), painter_(&target), deviceToOutput_(deviceToOutput), deviceDpi_(deviceDpi) {
@@ -696,199 +649,6 @@ void Canvas::SetPixel(QPointF point, QColor color) {
     painter_.setTransform(QTransform());
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter_.fillRect(QRectF(std::floor(p.x()), std::floor(p.y()), 1, 1), color);
-}
-
-// --- Text ----------------------------------------------------------------
-
-void Canvas::TextOut(QPointF reference, const QString& text, std::span<const double> dx,
-                     uint32_t options, std::optional<QRectF> rect) {
-    const QTransform t = LogicalToOutput();
-    if (!SaneTransform(t))
-        return;
-    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (rect && (options & ETO_OPAQUE) && SaneRect(t.mapRect(*rect))) {
-        painter_.setTransform(t);
-        painter_.fillPath(RectPath(*rect), dc.backgroundColor);
-    }
-    if (text.isEmpty() || (options & ETO_GLYPH_INDEX))
-        return;
-    const bool updatePosition = dc.textAlign & TA_UPDATECP;
-    const QPointF origin = updatePosition ? dc.position : reference;
-
-    // The baseline's direction in logical units: escapement counts
-    // counterclockwise as seen on the page, whichever way the y axis runs.
-    const bool flipped = t.determinant() < 0;
-    const double angle = dc.font.escapement / 10.0 * std::numbers::pi / 180;
-    const QPointF direction(std::cos(angle), flipped ? std::sin(angle) : -std::sin(angle));
-    const QPointF outputDirection = t.map(direction) - t.map(QPointF(0, 0));
-    const double alongScale = std::hypot(outputDirection.x(), outputDirection.y());
-    if (!(alongScale > 0))
-        return;
-    const double acrossScale = std::abs(t.determinant()) / alongScale;
-
-    QFont font(dc.font.face.isEmpty() ? QStringLiteral("Sans Serif") : dc.font.face);
-    double pixelHeight = dc.font.height == 0 ? 12 : std::abs(dc.font.height) * acrossScale;
-    if (!(pixelHeight >= 1) || pixelHeight > 4.0 * MetafileMaxSide)
-        return;
-    font.setPixelSize(static_cast<int>(std::lround(pixelHeight)));
-    if (dc.font.height > 0) {
-        // A positive height is the cell (ascent and descent), not the em.
-        const double cell = QFontMetricsF(font).height();
-        if (cell > 0) {
-            pixelHeight = pixelHeight * pixelHeight / cell;
-            if (!(pixelHeight >= 1))
-                return;
-            font.setPixelSize(static_cast<int>(std::lround(pixelHeight)));
-        }
-    }
-    font.setWeight(static_cast<QFont::Weight>(
-        std::clamp(dc.font.weight == 0 ? 400 : dc.font.weight, 1, 1000)));
-    font.setItalic(dc.font.italic);
-    font.setUnderline(dc.font.underline);
-    font.setStrikeOut(dc.font.strikeOut);
-    const QFontMetricsF metrics(font);
-
-    double width = 0;
-    const bool spaced = !dx.empty();
-    if (spaced) {
-        for (double advance : dx)
-            width += advance * alongScale;
-    } else {
-        width = metrics.horizontalAdvance(text);
-    }
-    double x = 0;
-    switch (dc.textAlign & TA_CENTER) {
-    case TA_RIGHT:
-        x = -width;
-        break;
-    case TA_CENTER:
-        x = -width / 2;
-        break;
-    default:
-        break;
-    }
-    double y = metrics.ascent(); // TA_TOP
-    if ((dc.textAlign & TA_BASELINE) == TA_BASELINE)
-        y = 0;
-    else if (dc.textAlign & TA_BOTTOM)
-        y = -metrics.descent();
-
-    const QPointF at = t.map(origin);
-    QTransform placement;
-    placement.translate(at.x(), at.y());
-    placement.rotateRadians(std::atan2(outputDirection.y(), outputDirection.x()));
-    if (!SaneRect(placement.mapRect(QRectF(x, y - metrics.ascent(), width, metrics.height()))))
-        return;
-
-    painter_.save();
-    if (rect && (options & ETO_CLIPPED)) {
-        painter_.setTransform(QTransform());
-        painter_.setClipPath(t.map(RectPath(*rect)), Qt::IntersectClip);
-    }
-    painter_.setTransform(placement);
-    if (dc.opaqueBackground)
-        painter_.fillRect(QRectF(x, y - metrics.ascent(), width, metrics.height()),
-                          dc.backgroundColor);
-    painter_.setFont(font);
-    painter_.setPen(dc.textColor);
-    if (spaced) {
-        double pen = x;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            painter_.drawText(QPointF(pen, y), QString(text[i]));
-            if (static_cast<size_t>(i) < dx.size())
-                pen += dx[static_cast<size_t>(i)] * alongScale;
-        }
-    } else {
-        painter_.drawText(QPointF(x, y), text);
-    }
-    painter_.restore();
-
-    if (updatePosition) {
-        const double logicalWidth = width / alongScale;
-        if ((dc.textAlign & TA_CENTER) == TA_RIGHT)
-            dc.position = origin - direction * logicalWidth;
-        else if ((dc.textAlign & TA_CENTER) == 0)
-            dc.position = origin + direction * logicalWidth;
-    }
-}
-
-// --- Bitmaps -------------------------------------------------------------
-
-namespace {
-
-QPainter::CompositionMode CompositionFor(uint32_t rasterOperation) {
-    switch (rasterOperation) {
-    case SRCPAINT:
-        return QPainter::RasterOp_SourceOrDestination;
-    case SRCAND:
-        return QPainter::RasterOp_SourceAndDestination;
-    case SRCINVERT:
-    case PATINVERT:
-        return QPainter::RasterOp_SourceXorDestination;
-    case NOTSRCCOPY:
-        return QPainter::RasterOp_NotSource;
-    case DSTINVERT:
-        return QPainter::RasterOp_NotDestination;
-    default:
-        return QPainter::CompositionMode_SourceOver;
-    }
-}
-
-} // namespace
-
-void Canvas::DrawDib(const DibDraw& draw) {
-    if (draw.image.isNull())
-        return;
-    QRectF destination = draw.destination;
-    QRectF source = draw.source;
-    if (source.width() <= 0 || source.height() <= 0 || destination.width() == 0 ||
-        destination.height() == 0)
-        return;
-    QImage image = draw.image;
-    const bool mirrorX = destination.width() < 0;
-    const bool mirrorY = destination.height() < 0;
-    if (mirrorX || mirrorY) {
-        image = image.mirrored(mirrorX, mirrorY);
-        if (mirrorX)
-            source.moveLeft(image.width() - source.right());
-        if (mirrorY)
-            source.moveTop(image.height() - source.bottom());
-        destination = destination.normalized();
-    }
-    const QTransform t = LogicalToOutput();
-    if (!SaneTransform(t) || !SaneRect(t.mapRect(destination)))
-        return;
-    painter_.setTransform(t);
-    painter_.setCompositionMode(CompositionFor(draw.rasterOperation));
-    painter_.drawImage(destination, image, source);
-    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
-}
-
-void Canvas::PatBlt(const QRectF& rect, uint32_t rasterOperation) {
-    const QTransform t = LogicalToOutput();
-    if (!SaneTransform(t) || !SaneRect(t.mapRect(rect.normalized())))
-        return;
-    painter_.setTransform(t);
-    QBrush brush;
-    switch (rasterOperation) {
-    case BLACKNESS:
-        brush = QBrush(Qt::black);
-        break;
-    case WHITENESS:
-        brush = QBrush(Qt::white);
-        break;
-    case DSTINVERT:
-        brush = QBrush(Qt::white);
-        break;
-    default:
-        if (dc.brush.kind == Brush::Kind::Null)
-            return;
-        brush = MakeBrush(dc.brush);
-        break;
-    }
-    painter_.setCompositionMode(CompositionFor(rasterOperation));
-    painter_.fillPath(RectPath(rect), brush);
-    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
 } // namespace metafile

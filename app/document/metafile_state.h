@@ -115,14 +115,6 @@ enum RasterOperation : uint32_t {
 };
 enum ClipMode : int { RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5 };
 
-// A COLORREF (0x00BBGGRR) as a colour.
-QColor ColorFromRef(uint32_t colorRef);
-
-struct Pen;
-// A pen from a LOGPEN style word (style, end cap, join), width and COLORREF;
-// WMF and EMF store the same fields.
-Pen PenFromStyle(uint32_t style, double width, uint32_t color);
-
 struct Pen {
     bool null = false;
     int style = 0;    // PS_SOLID .. PS_INSIDEFRAME, low 4 bits of the style
@@ -159,6 +151,22 @@ struct Region {
 struct Palette {};
 
 using GdiObject = std::variant<std::monostate, Pen, Brush, Font, Region, Palette>;
+
+// A COLORREF (0x00BBGGRR) as a colour.
+QColor ColorFromRef(uint32_t colorRef);
+
+// A pen from a LOGPEN style word (style, end cap, join), width and COLORREF;
+// WMF and EMF store the same fields.
+Pen PenFromStyle(uint32_t style, double width, uint32_t color);
+
+// A brush from a LOGBRUSH style (BS_SOLID, BS_NULL, BS_HATCHED; any other as
+// solid, since patterns come through their own records), COLORREF and hatch.
+Brush BrushFromStyle(uint32_t style, uint32_t color, uint32_t hatch);
+
+// A LOGFONT that starts at offset at. WMF stores its integers in 16 bits and
+// its face name as ANSI bytes, EMF in 32 bits and as UTF-16.
+enum class LogFontForm { Wmf, Emf };
+Font FontFromLog(RecordReader& r, size_t at, LogFontForm form);
 
 // Everything SaveDC keeps.
 struct DeviceContext {
@@ -307,6 +315,23 @@ struct DecodedDib {
 DecodedDib DecodeDib(std::span<const uint8_t> info, std::span<const uint8_t> bits, uint32_t usage);
 // A DIB whose bits follow its colour table directly, as WMF records hold them.
 DecodedDib DecodePackedDib(std::span<const uint8_t> packed, uint32_t usage);
+
+// The brush of a DIB pattern record: the pattern, or a grey stand-in for a
+// DIB in a form DecodeDib skips. Not for a damaged DIB.
+Brush PatternBrush(const DecodedDib& dib);
+
+// Draws dib as draw (image left empty) places it. False for a damaged DIB,
+// which fails the record; an unsupported one is skipped. Where
+// sourceRowsFromBottom, the source rows of a bottom-up DIB count from its last
+// row.
+bool DrawDecodedDib(Canvas& canvas, const DecodedDib& dib, DibDraw draw, bool sourceRowsFromBottom);
+
+// Whether a rectangle or transform in output pixels is finite and small
+// enough to draw: shapes beyond it are skipped, since no picture of the
+// allowed size needs them and the rasteriser's fixed-point arithmetic does
+// not like coordinates of that size.
+bool SaneRect(const QRectF& rect);
+bool SaneTransform(const QTransform& t);
 
 // Ends a record loop that cannot continue. The players return these.
 enum class PlayResult { Ok, Damaged };

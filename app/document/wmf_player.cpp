@@ -119,56 +119,6 @@ private:
     RecordReader reader_;
 };
 
-Pen ReadPen(Params& p) {
-    // The width is the x of a point; its y is unused.
-    return PenFromStyle(p.u(0), p.s(1), p.u32(3));
-}
-
-Brush ReadBrush(Params& p) {
-    Brush brush;
-    const uint16_t style = p.u(0);
-    brush.color = ColorFromRef(p.u32(1));
-    brush.hatch = p.u(3);
-    switch (style) {
-    case 0:
-        brush.kind = Brush::Kind::Solid;
-        break;
-    case 1:
-        brush.kind = Brush::Kind::Null;
-        break;
-    case 2:
-        brush.kind = Brush::Kind::Hatched;
-        break;
-    default:
-        brush.kind = Brush::Kind::Solid; // patterns come through their own records
-        break;
-    }
-    return brush;
-}
-
-Font ReadFont(Params& p) {
-    Font font;
-    font.height = p.s(0);
-    font.escapement = p.s(2);
-    font.weight = p.s(4);
-    RecordReader& r = p.reader();
-    font.italic = r.u8(10) != 0;
-    font.underline = r.u8(11) != 0;
-    font.strikeOut = r.u8(12) != 0;
-    font.charSet = r.u8(13);
-    // The face name: up to 32 bytes, ending at a zero or the record's end.
-    QByteArray face;
-    for (size_t i = 18; i < 18 + 32 && r.has(i, 1); ++i) {
-        const uint8_t c = r.u8(i);
-        if (c == 0)
-            break;
-        face.append(static_cast<char>(c));
-    }
-    font.face = DecodeAnsiText(std::span(reinterpret_cast<const uint8_t*>(face.constData()),
-                                         static_cast<size_t>(face.size())));
-    return font;
-}
-
 // A WMF region: a bounding box and scans of horizontal bands, each a list of
 // left-right pairs. Read into an area in logical units.
 std::optional<Region> ReadRegion(Params& p) {
@@ -206,6 +156,7 @@ public:
     bool Play(uint16_t function, Params& p, bool& end);
 
 private:
+    bool CreateObject(uint16_t function, Params& p);
     bool Blit(uint16_t function, Params& p);
     bool Text(Params& p, bool extended);
     bool SelectRegion(Params& p);
@@ -335,13 +286,10 @@ bool WmfPlayer::Play(uint16_t function, Params& p, bool& end) {
         std::vector<QPointF> points = p.points(1, count);
         if (!p.ok())
             return false;
-        if (function == META_POLYLINE) {
+        if (function == META_POLYLINE)
             c.Polyline(points);
-        } else {
-            std::vector<std::vector<QPointF>> polygons;
-            polygons.push_back(std::move(points));
-            c.Polygons(polygons);
-        }
+        else
+            c.Polygons(std::span(&points, 1));
         break;
     }
     case META_POLYPOLYGON: {
@@ -360,60 +308,14 @@ bool WmfPlayer::Play(uint16_t function, Params& p, bool& end) {
         c.Polygons(polygons);
         break;
     }
-    case META_CREATEPENINDIRECT: {
-        const Pen pen = ReadPen(p);
-        if (!p.ok() || !c.AddObject(pen))
-            return false;
-        break;
-    }
-    case META_CREATEBRUSHINDIRECT: {
-        const Brush brush = ReadBrush(p);
-        if (!p.ok() || !c.AddObject(brush))
-            return false;
-        break;
-    }
-    case META_CREATEFONTINDIRECT: {
-        const Font font = ReadFont(p);
-        if (!p.ok() || !c.AddObject(font))
-            return false;
-        break;
-    }
-    case META_DIBCREATEPATTERNBRUSH: { // style, colour usage, DIB
-        const uint16_t usage = p.u(1);
-        if (!p.ok())
-            return false;
-        Brush brush;
-        const DecodedDib dib = DecodePackedDib(p.reader().span(4, p.size() - 4), usage);
-        if (dib.status == DibStatus::Damaged)
-            return false;
-        if (dib.status == DibStatus::Ok) {
-            brush.kind = Brush::Kind::Pattern;
-            brush.pattern = dib.image;
-        } else {
-            brush.color = Qt::gray;
-        }
-        if (!c.AddObject(brush))
-            return false;
-        break;
-    }
-    case META_CREATEPATTERNBRUSH: // device-dependent bitmap: a grey stand-in
-    case META_CREATEPALETTE: {
-        GdiObject object = Palette{};
-        if (function == META_CREATEPATTERNBRUSH) {
-            Brush brush;
-            brush.color = Qt::gray;
-            object = brush;
-        }
-        if (!c.AddObject(std::move(object)))
-            return false;
-        break;
-    }
-    case META_CREATEREGION: {
-        std::optional<Region> region = ReadRegion(p);
-        if (!region || !c.AddObject(std::move(*region)))
-            return false;
-        break;
-    }
+    case META_CREATEPENINDIRECT:
+    case META_CREATEBRUSHINDIRECT:
+    case META_CREATEFONTINDIRECT:
+    case META_DIBCREATEPATTERNBRUSH:
+    case META_CREATEPATTERNBRUSH:
+    case META_CREATEPALETTE:
+    case META_CREATEREGION:
+        return CreateObject(function, p);
     case META_SELECTOBJECT: {
         const uint16_t index = p.u(0);
         if (!p.ok())
@@ -488,6 +390,50 @@ bool WmfPlayer::Play(uint16_t function, Params& p, bool& end) {
     return p.ok();
 }
 
+// The records that put a new object into the lowest free slot of the table.
+bool WmfPlayer::CreateObject(uint16_t function, Params& p) {
+    GdiObject object;
+    switch (function) {
+    case META_CREATEPENINDIRECT:
+        // The width is the x of a point; its y is unused.
+        object = PenFromStyle(p.u(0), p.s(1), p.u32(3));
+        break;
+    case META_CREATEBRUSHINDIRECT:
+        object = BrushFromStyle(p.u(0), p.u32(1), p.u(3));
+        break;
+    case META_CREATEFONTINDIRECT:
+        object = FontFromLog(p.reader(), 0, LogFontForm::Wmf);
+        break;
+    case META_DIBCREATEPATTERNBRUSH: { // style, colour usage, DIB
+        const uint16_t usage = p.u(1);
+        if (!p.ok())
+            return false;
+        const DecodedDib dib = DecodePackedDib(p.reader().span(4, p.size() - 4), usage);
+        if (dib.status == DibStatus::Damaged)
+            return false;
+        object = PatternBrush(dib);
+        break;
+    }
+    case META_CREATEPATTERNBRUSH: { // device-dependent bitmap: a grey stand-in
+        Brush brush;
+        brush.color = Qt::gray;
+        object = brush;
+        break;
+    }
+    case META_CREATEREGION: {
+        std::optional<Region> region = ReadRegion(p);
+        if (!region)
+            return false;
+        object = std::move(*region);
+        break;
+    }
+    default:
+        object = Palette{};
+        break;
+    }
+    return p.ok() && canvas_.AddObject(std::move(object));
+}
+
 bool WmfPlayer::SelectRegion(Params& p) {
     const uint16_t index = p.u(0);
     if (!p.ok())
@@ -544,7 +490,6 @@ bool WmfPlayer::Blit(uint16_t function, Params& p) {
     draw.rasterOperation = p.u32(0);
     size_t dibAt = 0;
     uint16_t usage = 0;
-    QRectF sourceRect; // in the DIB, y from the bottom for bottom-up DIBs
     bool withSource = true;
     switch (function) {
     case META_BITBLT:
@@ -554,7 +499,7 @@ bool WmfPlayer::Blit(uint16_t function, Params& p) {
         const size_t shift = withSource ? 0 : 1;
         const double height = p.s(4 + shift);
         const double width = p.s(5 + shift);
-        sourceRect = QRectF(p.s(3), p.s(2), width, height);
+        draw.source = QRectF(p.s(3), p.s(2), width, height);
         draw.destination = QRectF(p.point(6 + shift), QSizeF(width, height));
         dibAt = 16;
         break;
@@ -565,7 +510,7 @@ bool WmfPlayer::Blit(uint16_t function, Params& p) {
         // destWidth, yDest, xDest, [DIB]
         withSource = words > 11;
         const size_t shift = withSource ? 0 : 1;
-        sourceRect = QRectF(p.s(5), p.s(4), p.s(3), p.s(2));
+        draw.source = QRectF(p.s(5), p.s(4), p.s(3), p.s(2));
         draw.destination = QRectF(p.point(8 + shift), QSizeF(p.s(7 + shift), p.s(6 + shift)));
         dibAt = 20;
         break;
@@ -574,7 +519,7 @@ bool WmfPlayer::Blit(uint16_t function, Params& p) {
         // rop, usage, srcHeight, srcWidth, ySrc, xSrc, destHeight, destWidth,
         // yDest, xDest, DIB
         usage = p.u(2);
-        sourceRect = QRectF(p.s(6), p.s(5), p.s(4), p.s(3));
+        draw.source = QRectF(p.s(6), p.s(5), p.s(4), p.s(3));
         draw.destination = QRectF(p.point(9), QSizeF(p.s(8), p.s(7)));
         dibAt = 22;
         break;
@@ -585,7 +530,7 @@ bool WmfPlayer::Blit(uint16_t function, Params& p) {
         draw.rasterOperation = SRCCOPY;
         const double height = p.s(5);
         const double width = p.s(6);
-        sourceRect = QRectF(p.s(4), p.s(3), width, height);
+        draw.source = QRectF(p.s(4), p.s(3), width, height);
         draw.destination = QRectF(p.point(7), QSizeF(width, height));
         dibAt = 18;
         break;
@@ -604,17 +549,7 @@ bool WmfPlayer::Blit(uint16_t function, Params& p) {
     if (dibAt > p.size())
         return false;
     const DecodedDib dib = DecodePackedDib(p.reader().span(dibAt, p.size() - dibAt), usage);
-    if (dib.status == DibStatus::Damaged)
-        return false;
-    if (dib.status == DibStatus::Unsupported)
-        return true;
-    draw.image = dib.image;
-    // Source rows of a bottom-up DIB count from its last row.
-    if (dib.bottomUp)
-        sourceRect.moveTop(dib.image.height() - sourceRect.bottom());
-    draw.source = sourceRect;
-    canvas_.DrawDib(draw);
-    return true;
+    return DrawDecodedDib(canvas_, dib, draw, true);
 }
 
 } // namespace
