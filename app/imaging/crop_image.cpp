@@ -2,7 +2,6 @@
 
 #include "document/document.h"
 #include "document/document_events.h"
-#include "document/undo_stack.h"
 #include "imaging/display_image.h"
 #include "imaging/image_commit.h"
 #include "imaging/pixel_access.h"
@@ -11,7 +10,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <optional>
 
 namespace {
@@ -110,41 +108,23 @@ bool CropImage(int x, int y, int width, int height, TransformCaller caller) {
     if (static_cast<long long>(x) + width > 2147483647LL ||
         static_cast<long long>(y) + height > 2147483647LL)
         return false;
-    std::optional<WaitCursor> wait;
-    if (caller == TransformCaller::Command)
-        wait.emplace();
     const QRect rectangle(x, y, width, height);
-
-    QImage image;
-    std::vector<uint8_t> layer;
-    try {
-        image = CroppedImage(document.image, rectangle);
-        if (document.binaryLayer.exists())
-            layer = CroppedLayer(document.binaryLayer.pixels, document.image.width(),
-                                 document.image.height(), rectangle);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    if (image.isNull())
-        return false;
-
-    if (caller == TransformCaller::Command)
-        RecordUndo(UndoKind::EverythingChange);
-    document.image = std::move(image);
-    document.width = width;
-    document.height = height;
-    document.binaryLayer.pixels = std::move(layer);
-    const QPointF shift(-x, -y);
-    for (QPointF& corner : document.frameCorners)
-        corner += shift;
-    document.origin += shift;
-    MapObjectPoints([shift](QPointF p) { return p + shift; });
-
-    RefreshDisplayImage();
-    document.modified = true;
-    NotifyDocumentObservers(&DocumentObserver::documentChanged);
-    RecomputeAll(true);
-    return true;
+    const int oldWidth = document.image.width();
+    const int oldHeight = document.image.height();
+    const GeometryChange change{[&](const QImage& image) { return CroppedImage(image, rectangle); },
+                                [&](const std::vector<uint8_t>& layer) {
+                                    return CroppedLayer(layer, oldWidth, oldHeight, rectangle);
+                                },
+                                [&] {
+                                    const QPointF shift(-x, -y);
+                                    for (QPointF& corner : document.frameCorners)
+                                        corner += shift;
+                                    document.origin += shift;
+                                    MapObjectPoints([shift](QPointF p) { return p + shift; });
+                                    RefreshDisplayImage();
+                                    RecomputeAll(true);
+                                }};
+    return CommitGeometryChange(change, caller);
 }
 
 bool AcceptCropRectangle(int width, int height) {

@@ -7,6 +7,7 @@
 #include "measure/object_operations.h"
 
 #include <new>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -108,6 +109,38 @@ bool CommitReplacement(const std::function<QImage(const QImage& image)>& compute
     }
     FinishImageChange();
     return changed;
+}
+
+// --- Geometry -----------------------------------------------------------------
+
+bool CommitGeometryChange(const GeometryChange& change, TransformCaller caller) {
+    Document& document = TheDocument();
+    if (!document.hasImage())
+        return false;
+    std::optional<WaitCursor> wait;
+    if (caller == TransformCaller::Command)
+        wait.emplace();
+    QImage image;
+    std::vector<uint8_t> layer;
+    const bool made = Guarded([&] {
+        image = change.makeImage(document.image);
+        if (document.binaryLayer.exists())
+            layer = change.makeLayer(document.binaryLayer.pixels);
+    });
+    if (!made || image.isNull())
+        return false;
+
+    if (caller == TransformCaller::Command)
+        RecordUndo(UndoKind::EverythingChange);
+    document.image = std::move(image);
+    document.width = document.image.width();
+    document.height = document.image.height();
+    // A layer of another size than the image cannot follow it; it goes.
+    document.binaryLayer.pixels = std::move(layer);
+    document.modified = true;
+    change.movePoints();
+    NotifyDocumentObservers(&DocumentObserver::documentChanged);
+    return true;
 }
 
 // --- Working copy -------------------------------------------------------------

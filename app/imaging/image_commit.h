@@ -25,7 +25,9 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 // Shows the wait cursor for the life of a command. The GUI installs the two
 // callbacks; without them nothing is shown.
@@ -134,6 +136,28 @@ public:
     // working copy of it.
     void reset();
 };
+
+// Who asked for a geometric transform. A command from the menu or toolbar
+// shows the wait cursor and records one undo entry of everything; a script
+// does neither (no undo entries while it runs).
+enum class TransformCaller { Command, Script };
+
+// Commit of the transforms that change the image's geometry (crop, resize,
+// quarter turns and flips). makeImage, and makeLayer when there is a binary
+// layer, compute the new image and layer before anything changes, so that
+// running out of memory (std::bad_alloc) leaves the document as it was. Then
+// come the undo entry, the new image with its size, the new layer (an empty
+// one, for a layer that cannot follow, removes it) and `modified`; then
+// movePoints moves the frame, the origin and the objects after the image,
+// rebuilds the display image and recomputes the objects; last
+// documentChanged. False, changing nothing, without an image or when
+// makeImage gives none.
+struct GeometryChange {
+    std::function<QImage(const QImage& image)> makeImage;
+    std::function<std::vector<uint8_t>(const std::vector<uint8_t>& layer)> makeLayer;
+    std::function<void()> movePoints;
+};
+bool CommitGeometryChange(const GeometryChange& change, TransformCaller caller);
 
 // Displayed commit without a dialog, for the script forms: begin, one
 // preview, OK. False when there is no image or no result.

@@ -1,14 +1,10 @@
 #include "imaging/resize_image.h"
 
 #include "document/document.h"
-#include "document/document_events.h"
-#include "document/undo_stack.h"
 #include "imaging/image_commit.h"
 #include "measure/object_transforms.h"
 
 #include <cstddef>
-#include <new>
-#include <optional>
 
 namespace {
 
@@ -65,32 +61,16 @@ bool ResizeImage(int width, int height, TransformCaller caller) {
     Document& document = TheDocument();
     if (!document.hasImage() || !SideInRange(width) || !SideInRange(height))
         return false;
-    std::optional<WaitCursor> wait;
-    if (caller == TransformCaller::Command)
-        wait.emplace();
     const int oldWidth = document.image.width();
     const int oldHeight = document.image.height();
-
-    QImage image;
-    std::vector<uint8_t> layer;
-    try {
-        image = ScaledImage(document.image, width, height);
-        if (document.binaryLayer.exists())
-            layer = ScaledLayer(document.binaryLayer.pixels, oldWidth, oldHeight, width, height);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    if (image.isNull())
-        return false;
-
-    if (caller == TransformCaller::Command)
-        RecordUndo(UndoKind::EverythingChange);
-    document.image = std::move(image);
-    document.width = width;
-    document.height = height;
-    document.binaryLayer.pixels = std::move(layer);
-    document.modified = true;
-    NotifyDocumentObservers(&DocumentObserver::documentChanged);
-    ScaleObjects(static_cast<double>(width) / oldWidth, static_cast<double>(height) / oldHeight);
-    return true;
+    const GeometryChange change{
+        [&](const QImage& image) { return ScaledImage(image, width, height); },
+        [&](const std::vector<uint8_t>& layer) {
+            return ScaledLayer(layer, oldWidth, oldHeight, width, height);
+        },
+        [&] {
+            ScaleObjects(static_cast<double>(width) / oldWidth,
+                         static_cast<double>(height) / oldHeight);
+        }};
+    return CommitGeometryChange(change, caller);
 }

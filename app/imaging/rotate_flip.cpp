@@ -1,8 +1,6 @@
 #include "imaging/rotate_flip.h"
 
 #include "document/document.h"
-#include "document/document_events.h"
-#include "document/undo_stack.h"
 #include "imaging/display_image.h"
 #include "imaging/image_commit.h"
 #include "imaging/pixel_access.h"
@@ -10,7 +8,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <new>
 #include <optional>
 
 namespace {
@@ -113,44 +110,23 @@ bool RotateFlip(TransformKind kind, TransformCaller caller) {
     Document& document = TheDocument();
     if (!document.hasImage() || !QuarterTurnOrFlipKind(kind))
         return false;
-    std::optional<WaitCursor> wait;
-    if (caller == TransformCaller::Command)
-        wait.emplace();
     const bool defaultOrigin = document.origin.x() == 0 && document.origin.y() == document.height;
     const int oldWidth = document.image.width();
     const int oldHeight = document.image.height();
-
-    // Everything new is made before anything changes, so running out of
-    // memory leaves the document as it was.
-    QImage image;
-    std::vector<uint8_t> layer;
-    try {
-        image = RotateFlipImage(document.image, kind);
-        if (document.binaryLayer.exists())
-            layer = RotateFlipBytes(document.binaryLayer.pixels, oldWidth, oldHeight, kind);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    if (image.isNull())
-        return false;
-
-    if (caller == TransformCaller::Command)
-        RecordUndo(UndoKind::EverythingChange);
-    document.image = std::move(image);
-    document.width = document.image.width();
-    document.height = document.image.height();
-    // A layer of another size than the image cannot follow it; it goes.
-    document.binaryLayer.pixels = std::move(layer);
-
-    const PointTransform transform = QuarterTurnOrFlip(kind, document.width, document.height);
-    for (QPointF& corner : document.frameCorners)
-        corner = TransformPoint(corner, transform);
-    document.origin =
-        defaultOrigin ? QPointF(0, document.height) : TransformPoint(document.origin, transform);
-
-    RefreshDisplayImage();
-    document.modified = true;
-    NotifyDocumentObservers(&DocumentObserver::documentChanged);
-    TransformObjects(transform);
-    return true;
+    const GeometryChange change{[&](const QImage& image) { return RotateFlipImage(image, kind); },
+                                [&](const std::vector<uint8_t>& layer) {
+                                    return RotateFlipBytes(layer, oldWidth, oldHeight, kind);
+                                },
+                                [&] {
+                                    const PointTransform transform =
+                                        QuarterTurnOrFlip(kind, document.width, document.height);
+                                    for (QPointF& corner : document.frameCorners)
+                                        corner = TransformPoint(corner, transform);
+                                    document.origin =
+                                        defaultOrigin ? QPointF(0, document.height)
+                                                      : TransformPoint(document.origin, transform);
+                                    RefreshDisplayImage();
+                                    TransformObjects(transform);
+                                }};
+    return CommitGeometryChange(change, caller);
 }

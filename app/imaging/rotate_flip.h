@@ -3,17 +3,13 @@
 // every object turn together.
 #pragma once
 
+#include "imaging/image_commit.h"
 #include "measure/object_transforms.h"
 
 #include <QImage>
 
 #include <cstdint>
 #include <vector>
-
-// Who asked for a geometric transform. A command from the menu or toolbar
-// shows the wait cursor and records one undo entry of everything; a script
-// does neither (no undo entries while it runs).
-enum class TransformCaller { Command, Script };
 
 // RotateRight, RotateLeft, FlipHorizontal or FlipVertical of the document.
 // The origin stays at the bottom-left corner when it was at its default
