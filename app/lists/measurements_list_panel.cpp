@@ -8,72 +8,13 @@
 #include "lists/list_entries.h"
 #include "lists/list_table_model.h"
 #include "measure/measure_object.h"
-#include "shell/command_table.h"
 #include "shell/settings.h"
 
-#include <QContextMenuEvent>
 #include <QHeaderView>
-#include <QKeyEvent>
-#include <QMenu>
 
 #include <algorithm>
 
-namespace {
-
-// The keys the view answers itself while it has the focus, before the main
-// window's menu shortcuts of the same keys (which act on the image) see them.
-bool IsPanelKey(const QKeyEvent& event) {
-    return event.key() == Qt::Key_Delete || event.key() == Qt::Key_F2 ||
-           event.matches(QKeySequence::Copy) || event.matches(QKeySequence::SelectAll);
-}
-
-QString CommandText(CommandId id) {
-    const CommandInfo* info = FindCommand(id);
-    return info ? QString::fromUtf8(info->text) : QString();
-}
-
-} // namespace
-
-void SetUpRowTable(QTableView& view) {
-    view.setSelectionBehavior(QAbstractItemView::SelectRows);
-    view.setSelectionMode(QAbstractItemView::ExtendedSelection);
-    view.setShowGrid(true);
-    view.setWordWrap(false);
-    view.setCornerButtonEnabled(false);
-    view.verticalHeader()->hide();
-    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view.verticalHeader()->setDefaultSectionSize(view.fontMetrics().height() + 6);
-    view.horizontalHeader()->setHighlightSections(false);
-    view.horizontalHeader()->setStretchLastSection(false);
-}
-
-void ShowSelectionWithoutFocus(QAbstractItemView& view) {
-    QPalette palette = view.palette();
-    palette.setColor(QPalette::Inactive, QPalette::Highlight,
-                     palette.color(QPalette::Active, QPalette::Highlight));
-    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                     palette.color(QPalette::Active, QPalette::HighlightedText));
-    view.setPalette(palette);
-}
-
-void AutoFitTableColumns(QTableView& view) {
-    QAbstractItemModel* model = view.model();
-    if (!model)
-        return;
-    const QFontMetrics metrics = view.fontMetrics();
-    const int average = metrics.averageCharWidth();
-    const int rows = model->rowCount();
-    for (int column = 0; column < model->columnCount(); ++column) {
-        int widest = metrics.horizontalAdvance(
-            model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
-        for (int row = 0; row < rows; ++row)
-            widest = std::max(
-                widest, metrics.horizontalAdvance(model->index(row, column).data().toString()));
-        view.setColumnWidth(column, AutoFitColumnWidth(widest, average));
-    }
-}
-
-MeasurementsListPanel::MeasurementsListPanel(QWidget* parent) : QTableView(parent) {
+MeasurementsListPanel::MeasurementsListPanel(QWidget* parent) : RowTablePanel(parent) {
     setObjectName(QStringLiteral("measurementsList"));
     // The list follows the document from the moment it can be seen.
     ConnectListToDocument();
@@ -88,26 +29,16 @@ MeasurementsListPanel::MeasurementsListPanel(QWidget* parent) : QTableView(paren
     model_->setParent(this);
     setModel(model_);
 
-    SetUpRowTable(*this);
-    // F2 is answered in keyPressEvent so that it edits the label whichever
-    // cell has the focus.
+    setUpTable();
+    // F2 is a panel key so that it edits the label whichever cell has the
+    // focus.
     setEditTriggers(QAbstractItemView::DoubleClicked);
+    addPanelKey({.key = Qt::Key_Delete, .action = [this] { deleteSelectedRows(); }});
+    addPanelKey({.key = Qt::Key_F2, .action = [this] { renameFocusedRow(); }});
     QHeaderView* header = horizontalHeader();
     header->setSectionsClickable(true);
-    // The settings' widths go down to a few pixels; the style's minimum
-    // would widen them behind the settings' back.
-    header->setMinimumSectionSize(1);
-    ShowSelectionWithoutFocus(*this);
-
     connect(header, &QHeaderView::sectionClicked, this,
             [this](int section) { model_->sortByHeader(section); });
-    connect(header, &QHeaderView::sectionResized, this, [this](int section, int, int width) {
-        if (resetting_)
-            return;
-        const MeasureColumn column = model_->columnAt(section);
-        if (column >= column::First && column <= column::Last)
-            TheSettings().listColumnWidths[static_cast<size_t>(column - column::First)] = width;
-    });
 
     // While rows come and go the selection model drops their selection on
     // its own; the list already knows.
@@ -142,23 +73,15 @@ MeasurementsListPanel::~MeasurementsListPanel() {
     model_->scrollIntoView = nullptr;
 }
 
-void MeasurementsListPanel::applyColumnWidths() {
-    const bool wasResetting = resetting_;
-    resetting_ = true;
-    const Settings& settings = TheSettings();
-    for (int section = 0; section < model_->columnCount(); ++section)
-        setColumnWidth(section, ColumnWidth(settings, model_->columnAt(section)));
-    resetting_ = wasResetting;
+int MeasurementsListPanel::storedWidth(int section) const {
+    return ColumnWidth(TheSettings(), model_->columnAt(section));
 }
 
-void MeasurementsListPanel::storeColumnWidths() const {
-    Settings& settings = TheSettings();
-    for (int section = 0; section < model_->columnCount(); ++section) {
-        const MeasureColumn column = model_->columnAt(section);
-        if (column >= column::First && column <= column::Last)
-            settings.listColumnWidths[static_cast<size_t>(column - column::First)] =
-                columnWidth(section);
-    }
+int* MeasurementsListPanel::widthSetting(int section) const {
+    const MeasureColumn column = model_->columnAt(section);
+    if (column < column::First || column > column::Last)
+        return nullptr;
+    return &TheSettings().listColumnWidths[static_cast<size_t>(column - column::First)];
 }
 
 void MeasurementsListPanel::showListSelection(int row) {
@@ -239,10 +162,6 @@ void MeasurementsListPanel::runColumnsDialog() {
     dialog.exec();
 }
 
-void MeasurementsListPanel::autoFitColumns() {
-    AutoFitTableColumns(*this);
-}
-
 int MeasurementsListPanel::selectedRowCount() const {
     return TheMeasurementsList().selectedRowCount();
 }
@@ -251,50 +170,12 @@ bool MeasurementsListPanel::hasEntries() const {
     return TheMeasurementsList().entryCount() > 0;
 }
 
-bool MeasurementsListPanel::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride && state() != QAbstractItemView::EditingState &&
-        IsPanelKey(*static_cast<QKeyEvent*>(event))) {
-        event->accept();
-        return true;
-    }
-    return QTableView::event(event);
-}
-
-void MeasurementsListPanel::keyPressEvent(QKeyEvent* event) {
-    // The keypad's Delete counts as Delete.
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (state() != QAbstractItemView::EditingState) {
-        if (event->key() == Qt::Key_Delete && modifiers == Qt::NoModifier) {
-            deleteSelectedRows();
-            return;
-        }
-        if (event->key() == Qt::Key_F2 && modifiers == Qt::NoModifier) {
-            renameFocusedRow();
-            return;
-        }
-        if (event->matches(QKeySequence::Copy)) {
-            copySelection();
-            return;
-        }
-        if (event->matches(QKeySequence::SelectAll)) {
-            selectAllRows();
-            return;
-        }
-    }
-    QTableView::keyPressEvent(event);
-}
-
-void MeasurementsListPanel::contextMenuEvent(QContextMenuEvent* event) {
-    if (!indexAt(viewport()->mapFromGlobal(event->globalPos())).isValid())
-        return;
+std::vector<RowTablePanel::MenuCommand> MeasurementsListPanel::rowMenu() {
     const bool anySelected = TheMeasurementsList().selectedRowCount() > 0;
-    QMenu menu(this);
-    menu.addAction(CommandText(command::Copy), this, &MeasurementsListPanel::copySelection)
-        ->setEnabled(anySelected);
-    menu.addAction(CommandText(command::Delete), this, &MeasurementsListPanel::deleteSelectedRows)
-        ->setEnabled(anySelected);
-    menu.addAction(CommandText(command::SelectAll), this, &MeasurementsListPanel::selectAllRows);
-    menu.addSeparator();
-    menu.addAction(CommandText(1292), this, &MeasurementsListPanel::runColumnsDialog);
-    menu.exec(event->globalPos());
+    return {
+        {command::Copy, [this] { copySelection(); }, anySelected},
+        {command::Delete, [this] { deleteSelectedRows(); }, anySelected},
+        {command::SelectAll, [this] { selectAllRows(); }},
+        {1292, [this] { runColumnsDialog(); }, true, true},
+    };
 }

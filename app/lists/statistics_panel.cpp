@@ -4,16 +4,13 @@
 #include "lists/list_columns.h"
 #include "lists/list_copy.h"
 #include "lists/list_table_model.h"
-#include "lists/measurements_list_panel.h"
 #include "lists/statistics.h"
-#include "shell/command_table.h"
 #include "shell/settings.h"
 
-#include <QContextMenuEvent>
 #include <QHeaderView>
-#include <QKeyEvent>
-#include <QMenu>
 #include <QTimer>
+
+#include <algorithm>
 
 class StatisticsPanel::DocumentFollower : public DocumentObserver {
 public:
@@ -25,29 +22,21 @@ private:
     StatisticsPanel& panel_;
 };
 
-StatisticsPanel::StatisticsPanel(QWidget* parent) : QTableView(parent) {
+StatisticsPanel::StatisticsPanel(QWidget* parent) : RowTablePanel(parent) {
     setObjectName(QStringLiteral("statistics"));
     model_ = new StatisticsModel;
     model_->setParent(this);
     setModel(model_);
 
-    SetUpRowTable(*this);
+    setUpTable();
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     horizontalHeader()->setSectionsClickable(false);
-    // The settings' widths go down to a few pixels; the style's minimum
-    // would widen them behind the settings' back.
-    horizontalHeader()->setMinimumSectionSize(1);
-    ShowSelectionWithoutFocus(*this);
 
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int section, int, int width) {
-                if (!resetting_ && section >= 0 && section < StatisticsColumnCount)
-                    TheSettings().statisticsColumnWidths[static_cast<size_t>(section)] = width;
-            });
     connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { resetting_ = true; });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         applyColumnWidths();
         resetting_ = false;
+        widenFactoryColumns();
     });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &StatisticsPanel::viewSelectionChanged);
@@ -75,17 +64,29 @@ void StatisticsPanel::scheduleRecompute() {
     });
 }
 
-void StatisticsPanel::applyColumnWidths() {
-    const bool wasResetting = resetting_;
-    resetting_ = true;
-    for (int section = 0; section < StatisticsColumnCount; ++section)
-        setColumnWidth(section, StatisticsColumnWidth(TheSettings(), section));
-    resetting_ = wasResetting;
+int StatisticsPanel::storedWidth(int section) const {
+    return StatisticsColumnWidth(TheSettings(), section);
 }
 
-void StatisticsPanel::storeColumnWidths() const {
-    for (int section = 0; section < StatisticsColumnCount; ++section)
-        TheSettings().statisticsColumnWidths[static_cast<size_t>(section)] = columnWidth(section);
+int* StatisticsPanel::widthSetting(int section) const {
+    if (section < 0 || section >= StatisticsColumnCount)
+        return nullptr;
+    return &TheSettings().statisticsColumnWidths[static_cast<size_t>(section)];
+}
+
+// The factory widths were chosen for a small bitmap font; in today's fonts
+// their 60 pixels cut a four-decimal mean such as "106.7123". The first time
+// figures appear while the settings still hold those widths, each column
+// widens to its texts (never narrower), and the new widths go into the
+// settings like any the user sets.
+void StatisticsPanel::widenFactoryColumns() {
+    if (figuresShown_ || model_->rowCount() == 0)
+        return;
+    figuresShown_ = true;
+    if (TheSettings().statisticsColumnWidths != Settings().statisticsColumnWidths)
+        return;
+    for (int column = 0; column < StatisticsColumnCount; ++column)
+        setColumnWidth(column, std::max(columnWidth(column), FittedColumnWidth(*this, column)));
 }
 
 // Copy reads the selected state of the statistics rows; a rebuild clears
@@ -107,42 +108,9 @@ void StatisticsPanel::selectAllRows() {
     selectAll();
 }
 
-void StatisticsPanel::autoFitColumns() {
-    AutoFitTableColumns(*this);
-}
-
-bool StatisticsPanel::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::SelectAll)) {
-            event->accept();
-            return true;
-        }
-    }
-    return QTableView::event(event);
-}
-
-void StatisticsPanel::keyPressEvent(QKeyEvent* event) {
-    if (event->matches(QKeySequence::Copy)) {
-        copySelection();
-        return;
-    }
-    if (event->matches(QKeySequence::SelectAll)) {
-        selectAllRows();
-        return;
-    }
-    QTableView::keyPressEvent(event);
-}
-
-void StatisticsPanel::contextMenuEvent(QContextMenuEvent* event) {
-    if (!indexAt(viewport()->mapFromGlobal(event->globalPos())).isValid())
-        return;
-    QMenu menu(this);
-    const CommandInfo* copy = FindCommand(command::Copy);
-    const CommandInfo* selectAll = FindCommand(command::SelectAll);
-    menu.addAction(QString::fromUtf8(copy ? copy->text : ""), this, &StatisticsPanel::copySelection)
-        ->setEnabled(selectionModel()->hasSelection());
-    menu.addAction(QString::fromUtf8(selectAll ? selectAll->text : ""), this,
-                   &StatisticsPanel::selectAllRows);
-    menu.exec(event->globalPos());
+std::vector<RowTablePanel::MenuCommand> StatisticsPanel::rowMenu() {
+    return {
+        {command::Copy, [this] { copySelection(); }, selectionModel()->hasSelection()},
+        {command::SelectAll, [this] { selectAllRows(); }},
+    };
 }

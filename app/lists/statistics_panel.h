@@ -6,13 +6,13 @@
 // (a script, a load, an undo) costs one recompute.
 #pragma once
 
-#include <QTableView>
+#include "lists/row_table_panel.h"
 
 #include <memory>
 
 class StatisticsModel;
 
-class StatisticsPanel : public QTableView {
+class StatisticsPanel : public RowTablePanel {
     Q_OBJECT
 public:
     explicit StatisticsPanel(QWidget* parent = nullptr);
@@ -21,26 +21,23 @@ public:
 
     StatisticsModel* statisticsModel() const { return model_; }
 
-    void copySelection();
-    void selectAllRows();
-    void autoFitColumns();
-
-    void storeColumnWidths() const;
+    void copySelection() override;
+    void selectAllRows() override;
 
 protected:
-    bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
+    int storedWidth(int section) const override;
+    int* widthSetting(int section) const override;
+    std::vector<MenuCommand> rowMenu() override;
 
 private:
     class DocumentFollower;
 
-    void applyColumnWidths();
     void viewSelectionChanged();
     void scheduleRecompute();
+    void widenFactoryColumns();
 
     StatisticsModel* model_ = nullptr;
     std::unique_ptr<DocumentFollower> follower_;
-    bool resetting_ = false;
     bool recomputePending_ = false;
+    bool figuresShown_ = false;
 };

@@ -24,6 +24,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <ostream>
@@ -514,6 +515,61 @@ TEST_F(ListPanelTest, ColumnWidthsComeFromTheSettingsAndGoBackToThem) {
     EXPECT_EQ(settings.listColumnWidths[column::Area - column::First], 123);
     EXPECT_EQ(settings.listColumnWidths[column::Length - column::First], 8);
     EXPECT_EQ(settings.statisticsColumnWidths[3], 77);
+}
+
+TEST_F(ListPanelTest, FactoryStatisticsWidthsWidenOnceToShowTheFirstFigures) {
+    // Lengths whose mean has four decimals and three integer digits, the
+    // texts the factory's 60 pixels cut.
+    const std::vector<double> lengths{101.25, 110.5, 108.4};
+    struct Case {
+        const char* name;
+        std::array<int32_t, StatisticsColumnCount> stored;
+        bool factory;
+    };
+    const Case cases[] = {
+        {"factory widths", Settings().statisticsColumnWidths, true},
+        {"widths the user set", {81, 80, 40, 60, 60, 60, 60}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetProcessDocument();
+        ResetProcessList();
+        ConnectListToDocument();
+        TheSettings().statisticsColumnWidths = c.stored;
+        OpenImage(400, 200);
+        StatisticsPanel panel;
+        Show(panel);
+        for (size_t i = 0; i < lengths.size(); ++i)
+            DrawLength(lengths[i], 5 + 3 * static_cast<double>(i));
+        QApplication::processEvents();
+        ASSERT_EQ(panel.model()->rowCount(), 1);
+        const QFontMetrics metrics = panel.fontMetrics();
+        for (int column = 0; column < StatisticsColumnCount; ++column) {
+            const QString text = panel.model()->index(0, column).data().toString();
+            const int whole = metrics.horizontalAdvance(text) + metrics.averageCharWidth();
+            const int stored = c.stored[static_cast<size_t>(column)];
+            if (c.factory) {
+                EXPECT_GE(panel.columnWidth(column), std::max(whole, stored)) << text.toStdString();
+                EXPECT_EQ(TheSettings().statisticsColumnWidths[static_cast<size_t>(column)],
+                          panel.columnWidth(column));
+            } else {
+                EXPECT_EQ(panel.columnWidth(column), stored) << text.toStdString();
+            }
+        }
+        if (c.factory) {
+            ASSERT_TRUE(QDir().mkpath(QStringLiteral(ORVALIS_SCREENSHOT_DIR)));
+            const QString path =
+                QStringLiteral(ORVALIS_SCREENSHOT_DIR "/statistics-panel-first-figures.png");
+            EXPECT_TRUE(panel.grab().save(path)) << path.toStdString();
+        }
+
+        // Only once: a width the user narrows afterwards stays through new
+        // figures.
+        panel.setColumnWidth(3, 30);
+        DrawLength(2.5, 40);
+        QApplication::processEvents();
+        EXPECT_EQ(panel.columnWidth(3), 30);
+    }
 }
 
 TEST_F(ListPanelTest, ScreenshotOfBothPanels) {
