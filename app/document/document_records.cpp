@@ -14,6 +14,13 @@ template <typename T> void AppendRaw(std::vector<uint8_t>& bytes, T value) {
     bytes.insert(bytes.end(), raw, raw + sizeof(T));
 }
 
+// The bytes of one number, as a record holds it.
+template <typename T> std::vector<uint8_t> RawBytes(T value) {
+    std::vector<uint8_t> bytes;
+    AppendRaw(bytes, value);
+    return bytes;
+}
+
 template <typename T> bool LoadExact(std::span<const uint8_t> data, T& value) {
     if (data.size() != sizeof(T))
         return false;
@@ -77,27 +84,19 @@ void RecordWriter::addBool(uint16_t tag, bool value) {
 }
 
 void RecordWriter::addInt16(uint16_t tag, int16_t value) {
-    std::vector<uint8_t> data;
-    AppendRaw(data, value);
-    add(tag, data);
+    add(tag, RawBytes(value));
 }
 
 void RecordWriter::addInt32(uint16_t tag, int32_t value) {
-    std::vector<uint8_t> data;
-    AppendRaw(data, value);
-    add(tag, data);
+    add(tag, RawBytes(value));
 }
 
 void RecordWriter::addFloat(uint16_t tag, float value) {
-    std::vector<uint8_t> data;
-    AppendRaw(data, value);
-    add(tag, data);
+    add(tag, RawBytes(value));
 }
 
 void RecordWriter::addDouble(uint16_t tag, double value) {
-    std::vector<uint8_t> data;
-    AppendRaw(data, value);
-    add(tag, data);
+    add(tag, RawBytes(value));
 }
 
 void RecordWriter::addPoint(uint16_t tag, QPointF point) {
