@@ -31,6 +31,29 @@ constexpr std::array<std::array<int8_t, 8>, 256> MakeNextDirectionTable() {
 
 constexpr auto NextDirection = MakeNextDirectionTable();
 
+// The step NextDirection gives, with its move: one load per step gives
+// both, where looking the move up by the direction would wait for the
+// first load before starting the second.
+struct Step {
+    int8_t direction; // -1: no way on
+    int8_t dx;
+    int8_t dy;
+};
+
+constexpr std::array<std::array<Step, 8>, 256> MakeNextStepTable() {
+    std::array<std::array<Step, 8>, 256> table{};
+    for (int mask = 0; mask < 256; ++mask)
+        for (int d = 0; d < 8; ++d) {
+            const int8_t next = NextDirection[mask][d];
+            table[mask][d] = next < 0 ? Step{-1, 0, 0}
+                                      : Step{next, static_cast<int8_t>(DirectionStepX[next]),
+                                             static_cast<int8_t>(DirectionStepY[next])};
+        }
+    return table;
+}
+
+constexpr auto NextStep = MakeNextStepTable();
+
 // Neighbour mask of a pixel at least one pixel inside the image, `width`
 // bytes to a row.
 inline int InteriorMask(const uint8_t* p, std::ptrdiff_t width) {
@@ -78,19 +101,21 @@ bool TraceBoundary(const LayerPixels& layer, QPoint start, std::vector<QPoint>& 
     };
 
     const std::ptrdiff_t width = layer.width;
+    const int lastX = layer.width - 1, lastY = layer.height - 1;
     int x = start.x(), y = start.y();
+    uint8_t* p = layer.row(y) + x;
+    uint8_t* const startPixel = p;
     int direction = 2;
     try {
         points.clear();
         makeRoom();
         out[count++] = start;
         for (;;) {
-            uint8_t* p = layer.row(y) + x;
             *p = BoundaryMark;
-            const bool interior = x > 0 && y > 0 && x < layer.width - 1 && y < layer.height - 1;
+            const bool interior = x > 0 && y > 0 && x < lastX && y < lastY;
             const int mask = interior ? InteriorMask(p, width) : EdgeMask(layer, x, y);
-            const int next = NextDirection[mask][direction];
-            if (next < 0) {
+            const Step step = NextStep[mask][direction];
+            if (step.direction < 0) {
                 // Only an isolated start pixel has no way on; it stays put,
                 // which is the return to the start.
                 if (count == room)
@@ -98,15 +123,16 @@ bool TraceBoundary(const LayerPixels& layer, QPoint start, std::vector<QPoint>& 
                 out[count++] = QPoint(x, y);
                 return finish(true);
             }
-            x += DirectionStepX[next];
-            y += DirectionStepY[next];
-            direction = next;
+            x += step.dx;
+            y += step.dy;
+            p += step.dy * width + step.dx;
+            direction = step.direction;
             if (count >= maxPoints)
                 return finish(false);
             if (count == room)
                 makeRoom();
             out[count++] = QPoint(x, y);
-            if (x == start.x() && y == start.y())
+            if (p == startPixel)
                 return finish(true);
         }
     } catch (const std::bad_alloc&) {
