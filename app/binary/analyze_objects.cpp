@@ -71,15 +71,29 @@ uint64_t StartBytes(uint64_t word, uint64_t left) {
 struct RunBuffers {
     std::vector<QPoint> boundary;
     std::vector<QPoint> vertices;
-    std::vector<QPointF> polygon;
     PolygonFillScratch fill;
 };
 
-bool TouchesImageEdge(const std::vector<QPoint>& vertices, int width, int height) {
-    for (const QPoint& v : vertices)
-        if (v.x() == 0 || v.y() == 0 || v.x() == width - 1 || v.y() == height - 1)
-            return true;
-    return false;
+// The smallest rectangle holding the points (at least one).
+struct PixelBox {
+    int left, right, top, bottom;
+};
+
+PixelBox BoxOf(const std::vector<QPoint>& points) {
+    PixelBox box{points.front().x(), points.front().x(), points.front().y(), points.front().y()};
+    for (const QPoint& p : points) {
+        box.left = std::min(box.left, p.x());
+        box.right = std::max(box.right, p.x());
+        box.top = std::min(box.top, p.y());
+        box.bottom = std::max(box.bottom, p.y());
+    }
+    return box;
+}
+
+// Whether a vertex lies on the image's edge: the vertices lie in the image,
+// so one does exactly when their box reaches an edge.
+bool TouchesImageEdge(const PixelBox& box, int width, int height) {
+    return box.left == 0 || box.top == 0 || box.right == width - 1 || box.bottom == height - 1;
 }
 
 // Twice the shoelace area of the polygon in square pixels, exactly: the
@@ -318,47 +332,42 @@ private:
     void region(QPoint start) {
         const bool traced = TraceBoundary(layer_, start, buffers_.boundary, maxPoints_);
         if (!traced) { // abandoned: its marked pixels come back at the end
-            noteMarkedRows(buffers_.boundary);
+            if (!buffers_.boundary.empty())
+                noteMarkedRows(BoxOf(buffers_.boundary));
             return;
         }
         SimplifyBoundary(buffers_.boundary, buffers_.vertices);
         const std::vector<QPoint>& vertices = buffers_.vertices;
-        // The outline's highest and lowest rows are those of its corners.
-        noteMarkedRows(vertices);
-        if (settings_.excludeBorderObjects &&
-            TouchesImageEdge(vertices, layer_.width, layer_.height))
+        if (vertices.empty()) // a complete trace has two points at least
             return;
-        std::vector<QPointF>& polygon = buffers_.polygon;
-        polygon.assign(vertices.begin(), vertices.end());
-        if (!PassesSizeLimits(polygon, settings_, pixelsPerUnit_))
+        // The outline's box is that of its corners.
+        const PixelBox box = BoxOf(vertices);
+        noteMarkedRows(box);
+        if (settings_.excludeBorderObjects && TouchesImageEdge(box, layer_.width, layer_.height))
             return;
-
-        if (pending_.size() == RegionsInFlight)
+        // The polygon the object will keep is made in its place in the queue.
+        pending_.emplace_back(vertices.begin(), vertices.end());
+        if (!PassesSizeLimits(pending_.back(), settings_, pixelsPerUnit_)) {
+            pending_.pop_back();
+            return;
+        }
+        fetchImageOf(box);
+        if (pending_.size() > RegionsInFlight)
             makeOldestObject();
-        fetchImageOf(vertices);
-        pending_.push_back(polygon); // the copy the object keeps
         if (!settings_.objectsContainObjects && vertices.size() > 2)
             MarkPolygonInterior(layer_, vertices, BoundaryMark, buffers_.fill);
     }
 
     // Asks for the display image's bytes under the region's bounding box.
-    void fetchImageOf(const std::vector<QPoint>& vertices) const {
+    void fetchImageOf(const PixelBox& box) const {
         if (!display_)
             return;
-        int left = vertices.front().x(), right = left;
-        int top = vertices.front().y(), bottom = top;
-        for (const QPoint& v : vertices) {
-            left = std::min(left, v.x());
-            right = std::max(right, v.x());
-            top = std::min(top, v.y());
-            bottom = std::max(bottom, v.y());
-        }
-        const std::size_t rowBytes = 3 * static_cast<std::size_t>(right - left + 1);
-        if (rowBytes * static_cast<std::size_t>(bottom - top + 1) > MostBytesFetchedAhead)
+        const std::size_t rowBytes = 3 * static_cast<std::size_t>(box.right - box.left + 1);
+        if (rowBytes * static_cast<std::size_t>(box.bottom - box.top + 1) > MostBytesFetchedAhead)
             return;
         const qsizetype stride = display_->bytesPerLine();
-        const uchar* first = display_->constBits() + top * stride + 3 * qsizetype(left);
-        for (int y = top; y <= bottom; ++y, first += stride) {
+        const uchar* first = display_->constBits() + box.top * stride + 3 * qsizetype(box.left);
+        for (int y = box.top; y <= box.bottom; ++y, first += stride) {
             for (std::size_t offset = 0; offset < rowBytes; offset += 64)
                 __builtin_prefetch(first + offset);
             __builtin_prefetch(first + rowBytes - 1);
@@ -385,17 +394,10 @@ private:
     }
 
     // A trace (and the fill of its polygon, which spans the same rows) has
-    // marked pixels between the highest and lowest row of `points`; rows
-    // among them whose marks are gone already need restoring again.
-    void noteMarkedRows(const std::vector<QPoint>& points) {
-        if (points.empty())
-            return;
-        int top = points.front().y(), bottom = top;
-        for (const QPoint& p : points) {
-            top = std::min(top, p.y());
-            bottom = std::max(bottom, p.y());
-        }
-        for (int y = top; y <= bottom && y < restoredEnd_; ++y)
+    // marked pixels in the rows of `box`; rows among them whose marks are
+    // gone already need restoring again.
+    void noteMarkedRows(const PixelBox& box) {
+        for (int y = box.top; y <= box.bottom && y < restoredEnd_; ++y)
             remarked_[static_cast<std::size_t>(y)] = 1;
     }
 
