@@ -8,6 +8,8 @@
 #include "binary/analyze_objects.h"
 #include "document/document.h"
 #include "document/undo_stack.h"
+#include "lists/list_document_link.h"
+#include "lists/list_entries.h"
 #include "measure/object_operations.h"
 
 #include <benchmark/benchmark.h>
@@ -136,6 +138,31 @@ void BM_AnalyzeAreaNoNesting(benchmark::State& state) {
     Analyze(state, tool::Area, settings);
 }
 
+// With the measurements list and the statistics following the document, as
+// in the program: every object becomes a list row.
+void BM_AnalyzeAreaListed(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    InstallDocument();
+    ConnectListToDocument();
+    int made = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DeleteAll();
+        ClearUndo();
+        TheMeasurementsList().clear();
+        InstallLayer(kind);
+        state.ResumeTiming();
+        made = AnalyzeObjects(tool::Area, AnalysisSettings());
+    }
+    state.SetLabel(LayerName(kind));
+    state.counters["objects"] = made;
+    state.counters["rows"] = TheMeasurementsList().rowCount();
+    DisconnectListFromDocument();
+    TheMeasurementsList().clear();
+    DeleteAll();
+    ClearUndo();
+}
+
 void BM_AnalyzeCircle(benchmark::State& state) {
     Analyze(state, tool::Circle, AnalysisSettings());
 }
@@ -206,6 +233,7 @@ BENCHMARK(BM_OpenCvConnectedComponentsWithStats) LAYERS;
 BENCHMARK(BM_AnalyzeTraceOnly) LAYERS;
 BENCHMARK(BM_AnalyzeArea) LAYERS;
 BENCHMARK(BM_AnalyzeAreaNoNesting) LAYERS;
+BENCHMARK(BM_AnalyzeAreaListed) LAYERS;
 BENCHMARK(BM_RecomputeAnalysedAreas) LAYERS;
 // The center fit is cubic in the vertices; outlines above 200 vertices are
 // fitted to 200 points along them.
