@@ -6,6 +6,7 @@
 // each part costs. The view should paint a frame in under 16 ms. CPU time counts
 // every thread (Qt scales images on a thread pool); on a busy machine it is
 // the figure to read, the wall time waits for the other processes.
+#include "bench_objects.h"
 #include "bench_support.h"
 
 #include "document/document.h"
@@ -19,10 +20,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-
-#include <cmath>
-#include <numbers>
-#include <random>
 
 namespace {
 
@@ -41,50 +38,17 @@ void InstallDocument() {
     document.calibration.pixelsPerUnit = 3.7;
 }
 
-// Objects of every measuring type at random places, up to about 120 pixels
-// across, measured so their info boxes carry real texts.
+// Objects of every measuring type at random places, measured so their info
+// boxes carry real texts.
 void InstallObjects(bool withObjects, bool withInfoBoxes) {
     Document& document = TheDocument();
     document.objects.clear();
     if (!withObjects)
         return;
-    std::mt19937 random(5);
-    std::uniform_real_distribution<double> x(60, document.width - 60), y(60, document.height - 60);
-    std::uniform_real_distribution<double> size(5, 60), turn(0, 2 * std::numbers::pi);
     const MeasureContext context = DocumentMeasureContext();
-    for (int i = 0; i < ObjectCount; ++i) {
-        MeasureObject o;
-        o.toolType = tool::FirstMeasuring + i % tool::MeasuringCount;
+    int i = 0;
+    for (MeasureObject& o : bench::MixedObjects(5, ObjectCount, document.width, document.height)) {
         o.color = MakeColorRef(255, 255, 0);
-        const QPointF c(x(random), y(random));
-        const double r = size(random), t = turn(random);
-        const QPointF u(std::cos(t), std::sin(t)), v(-std::sin(t), std::cos(t));
-        switch (o.toolType) {
-        case tool::Area:
-        case tool::Center:
-            for (int k = 0; k < 8; ++k) {
-                const double a = t + k * std::numbers::pi / 4;
-                o.points.emplace_back(c.x() + r * std::cos(a), c.y() + r * std::sin(a));
-            }
-            break;
-        case tool::Rectangle:
-        case tool::Barcode:
-            o.points = {c, c + QPointF(r, 0), c + QPointF(r, r * 0.7), c + QPointF(0, r * 0.7)};
-            break;
-        case tool::Perpendicular:
-        case tool::Ellipse:
-            o.points = {c - r * u, c + r * u, c + 0.3 * r * u + 0.5 * r * v};
-            o.auxX = (c + 0.3 * r * u).x();
-            o.auxY = (c + 0.3 * r * u).y();
-            break;
-        case tool::Marker1:
-        case tool::Marker2:
-            o.points = {c};
-            break;
-        default:
-            o.points = {c - r * u, c + 0.7 * r * v, c + r * u};
-            break;
-        }
         ComputeMeasuresIn(o, context);
         if (o.infoBoxText.isEmpty())
             o.infoBoxText = QStringLiteral("Object %1").arg(i);
@@ -92,6 +56,7 @@ void InstallObjects(bool withObjects, bool withInfoBoxes) {
         InfoBoxSize(o);
         o.infoBoxVisible = withInfoBoxes;
         document.objects.push_back(std::move(o));
+        ++i;
     }
 }
 

@@ -2,6 +2,8 @@
 // and RecomputeAll over 100,000 objects of every tool type (intensity
 // sampling included), the center fit by number of points, and intensity
 // sampling by object size.
+#include "bench_objects.h"
+
 #include "document/document.h"
 #include "measure/center_fit.h"
 #include "measure/compute_measures.h"
@@ -48,47 +50,8 @@ void InstallImage() {
     document.calibration.pixelsPerUnit = 3.7;
 }
 
-// Objects of every measuring type, cycling through them, placed at random
-// with sizes up to about 120 pixels: what a busy document holds.
 std::vector<MeasureObject> MixedObjects(unsigned seed) {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<double> x(60, Width - 60), y(60, Height - 60);
-    std::uniform_real_distribution<double> size(5, 60), turn(0, 2 * std::numbers::pi);
-    std::vector<MeasureObject> objects;
-    objects.reserve(ObjectCount);
-    for (int i = 0; i < ObjectCount; ++i) {
-        MeasureObject o;
-        o.toolType = tool::FirstMeasuring + i % tool::MeasuringCount;
-        const QPointF c(x(random), y(random));
-        const double r = size(random), t = turn(random);
-        const QPointF u(std::cos(t), std::sin(t)), v(-std::sin(t), std::cos(t));
-        switch (o.toolType) {
-        case tool::Area:
-        case tool::Center:
-            for (int k = 0; k < 8; ++k) {
-                const double a = t + k * std::numbers::pi / 4;
-                const double rr = r * (0.8 + 0.05 * k);
-                o.points.emplace_back(c.x() + rr * std::cos(a), c.y() + rr * std::sin(a));
-            }
-            o.centerFound = true;
-            break;
-        case tool::Rectangle:
-        case tool::Barcode:
-            o.points = {c, c + QPointF(r, 0), c + QPointF(r, r * 0.7), c + QPointF(0, r * 0.7)};
-            break;
-        case tool::Perpendicular:
-        case tool::Ellipse:
-            o.points = {c - r * u, c + r * u, c + 0.3 * r * u + 0.5 * r * v};
-            o.auxX = (c + 0.3 * r * u).x();
-            o.auxY = (c + 0.3 * r * u).y();
-            break;
-        default:
-            o.points = {c - r * u, c + 0.7 * r * v, c + r * u};
-            break;
-        }
-        objects.push_back(std::move(o));
-    }
-    return objects;
+    return bench::MixedObjects(seed, ObjectCount, Width, Height);
 }
 
 void BM_ComputeMeasures(benchmark::State& state) {

@@ -3,20 +3,14 @@
 // twice more (each read turns the object list round), and must then write
 // the same stream again, so reading and writing agree on every record they
 // keep.
+#include "fuzz_support.h"
+
 #include "document/document.h"
 #include "document/document_file.h"
 
-#include <cstdlib>
 #include <span>
 
-namespace {
-
-void Require(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
+using fuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)

@@ -2,20 +2,14 @@
 // whether the header is taken, as the recovery file does). Beyond not
 // crashing: what was read is written, read again and must write the same
 // stream, so reading and writing agree on every record they keep.
+#include "fuzz_support.h"
+
 #include "lists/list_entries.h"
 #include "lists/list_file.h"
 
-#include <cstdlib>
 #include <span>
 
-namespace {
-
-void Require(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
+using fuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0)

@@ -46,6 +46,33 @@ std::map<MeasureColumn, double> With(std::map<MeasureColumn, double> values,
     return values;
 }
 
+// The line from (10, 20) to (40, 60) pixels, either way: 25 mm long.
+const std::map<MeasureColumn, double> line25 = {{column::Length, 25},
+                                                {column::Left, 5},
+                                                {column::Right, 20},
+                                                {column::Top, 40},
+                                                {column::Bottom, 20}};
+
+// The square from (10, 20) to (50, 60) pixels: 20 mm a side.
+const std::map<MeasureColumn, double> square20 = {
+    {column::Width, 20}, {column::Height, 20}, {column::Area, 400}, {column::Perimeter, 80},
+    {column::Left, 5},   {column::Right, 25},  {column::Top, 40},   {column::Bottom, 20}};
+
+// The ellipse on the axis (10, 50) to (90, 50) pixels through (50, 30): axes
+// of 40 and 20 mm, centre (25, 25) mm; angle is the axis' direction as drawn.
+std::map<MeasureColumn, double> Ellipse40x20(double angle) {
+    using namespace column;
+    return With({{X, 25},
+                 {Y, 25},
+                 {Angle, angle},
+                 {Length, 40},
+                 {Width, 20},
+                 {Area, 628.3185307179587},
+                 {Perimeter, 96.88448220544524},
+                 {Roundness, 0.8411651810068664}},
+                sampled);
+}
+
 const std::vector<MeasureCase>& Cases() {
     using namespace column;
     static const std::vector<MeasureCase> cases = {
@@ -56,25 +83,19 @@ const std::vector<MeasureCase>& Cases() {
          {{Length, 5.0}},
          "Unit: 5.0 px\n2.5 mm",
          "pixels"},
-        {"Length",
-         tool::Length,
-         {{10, 20}, {40, 60}},
-         {},
-         {{Length, 25}, {Left, 5}, {Right, 20}, {Top, 40}, {Bottom, 20}},
-         "Length: 25.000 mm",
-         " mm"},
+        {"Length", tool::Length, {{10, 20}, {40, 60}}, {}, line25, "Length: 25.000 mm", " mm"},
         {"LengthDrawnUpwardsHasTheSameExtent",
          tool::Length,
          {{40, 60}, {10, 20}},
          {},
-         {{Length, 25}, {Left, 5}, {Right, 20}, {Top, 40}, {Bottom, 20}},
+         line25,
          "Length: 25.000 mm",
          " mm"},
         {"Middle",
          tool::Middle,
          {{10, 20}, {40, 60}},
          {},
-         {{Length, 25}, {Left, 5}, {Right, 20}, {Top, 40}, {Bottom, 20}, {X, 12.5}, {Y, 30}},
+         With({{X, 12.5}, {Y, 30}}, line25),
          "Length: 25.000 mm\nCenter: 12.500 mm",
          " mm"},
         {"RightAngle",
@@ -177,15 +198,7 @@ const std::vector<MeasureCase>& Cases() {
          tool::Rectangle,
          {{50, 60}, {10, 60}, {10, 20}, {50, 20}},
          {},
-         With({{Width, 20},
-               {Height, 20},
-               {Area, 400},
-               {Perimeter, 80},
-               {Left, 5},
-               {Right, 25},
-               {Top, 40},
-               {Bottom, 20}},
-              sampled),
+         With(square20, sampled),
          "Perimeter: 80.000 mm\r\nArea: 400.000 mm²\r\nWidth: 20.000 mm\r\nHeight: 20.000 mm",
          " mm"},
         {"MarkerStyle1",
@@ -206,14 +219,7 @@ const std::vector<MeasureCase>& Cases() {
          tool::Barcode,
          {{10, 20}, {50, 20}, {50, 60}, {10, 60}},
          {},
-         {{Width, 20},
-          {Height, 20},
-          {Area, 400},
-          {Perimeter, 80},
-          {Left, 5},
-          {Right, 25},
-          {Top, 40},
-          {Bottom, 20}},
+         square20,
          "?",
          " mm"},
         // a = 40 px, b = 20 px: P2 is 20 px above the axis center.
@@ -221,30 +227,14 @@ const std::vector<MeasureCase>& Cases() {
          tool::Ellipse,
          {{10, 50}, {90, 50}, {50, 30}},
          QPointF(50, 50),
-         With({{X, 25},
-               {Y, 25},
-               {Angle, 0},
-               {Length, 40},
-               {Width, 20},
-               {Area, 628.3185307179587},
-               {Perimeter, 96.88448220544524},
-               {Roundness, 0.8411651810068664}},
-              sampled),
+         Ellipse40x20(0),
          "Length: 40.000\nWidth: 20.000",
          " mm"},
         {"EllipseDrawnRightToLeftHasAngle180",
          tool::Ellipse,
          {{90, 50}, {10, 50}, {50, 30}},
          QPointF(50, 50),
-         With({{X, 25},
-               {Y, 25},
-               {Angle, 180},
-               {Length, 40},
-               {Width, 20},
-               {Area, 628.3185307179587},
-               {Perimeter, 96.88448220544524},
-               {Roundness, 0.8411651810068664}},
-              sampled),
+         Ellipse40x20(180),
          "Length: 40.000\nWidth: 20.000",
          " mm"},
         {"EllipseWithAFarPointAboveTheCenterIsUndefined",
