@@ -87,6 +87,12 @@ protected:
     static MeasureObject* DrawLength(double length, double y = 10) {
         return Draw(tool::Length, {{1, y}, {1 + length, y}});
     }
+    // A fresh document and list for one case of a table, as SetUp makes them.
+    static void StartCase() {
+        ResetProcessDocument();
+        ResetProcessList();
+        ConnectListToDocument();
+    }
     static void Show(QWidget& widget) {
         widget.resize(640, 260);
         widget.show();
@@ -209,9 +215,7 @@ TEST_F(ListPanelTest, LabelsAreEditedInPlaceAndRefusalsKeepTheOldLabel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetProcessDocument();
-        ResetProcessList();
-        ConnectListToDocument();
+        StartCase();
         OpenImage();
         MeasureObject* object = nullptr;
         if (c.objectInImage)
@@ -367,9 +371,7 @@ TEST_F(ListPanelTest, StatisticsShowCountMeanDeviationAndRange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetProcessDocument();
-        ResetProcessList();
-        ConnectListToDocument();
+        StartCase();
         OpenImage();
         StatisticsPanel panel;
         for (size_t i = 0; i < c.lengths.size(); ++i)
@@ -532,9 +534,7 @@ TEST_F(ListPanelTest, FactoryStatisticsWidthsWidenOnceToShowTheFirstFigures) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetProcessDocument();
-        ResetProcessList();
-        ConnectListToDocument();
+        StartCase();
         TheSettings().statisticsColumnWidths = c.stored;
         OpenImage(400, 200);
         StatisticsPanel panel;
