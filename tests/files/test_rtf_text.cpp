@@ -323,6 +323,9 @@ TEST(RtfReader, DamagedOrStrangeInputGivesTheTextItCan) {
         {"a skipped group below the depth limit", deepSkip, "abc"},
         {"symbols", "{\\rtf1 a\\~b\\-c\\_d\\emdash\\endash\\bullet\\lquote\\rquote}",
          QString::fromUtf16(u"a\u00A0bc\u2011d\u2014\u2013\u2022\u2018\u2019")},
+        {"spaces and double quotes",
+         "{\\rtf1 \\ldblquote a\\emspace b\\enspace c\\qmspace d\\rdblquote}",
+         QString::fromUtf16(u"\u201Ca\u2003b\u2002c\u2005d\u201D")},
     };
     for (const Case& c : cases) {
         QTextDocument document;

@@ -1,221 +1,22 @@
+#include "document/rtf_common.h"
 #include "document/rtf_text.h"
 
 #include <QColor>
 #include <QHash>
-#include <QList>
 #include <QString>
-#include <QStringList>
-#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <vector>
 
+using namespace rtf;
+
 namespace {
-
-// Code page 1252: bytes 0x80 to 0x9F; the rest equals Latin-1. Undefined
-// bytes map to themselves, as Windows' own conversion does.
-constexpr std::array<char16_t, 32> Cp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char16_t FromCp1252(uint8_t byte) {
-    return byte >= 0x80 && byte <= 0x9F ? Cp1252High[byte - 0x80] : char16_t(byte);
-}
-
-std::optional<uint8_t> ToCp1252(char16_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return uint8_t(c);
-    for (size_t i = 0; i < Cp1252High.size(); ++i)
-        if (Cp1252High[i] == c && c > 0xFF)
-            return uint8_t(0x80 + i);
-    return std::nullopt;
-}
-
-// Control characters have no place in the text; tabs do.
-bool IsDroppedControl(char16_t c) {
-    return (c < 0x20 && c != u'\t') || c == 0x7F;
-}
-
-// RTF's default font size is 12 points (\fs24).
-constexpr int DefaultHalfPoints = 24;
-// Sizes a rich-edit control accepts: 1 to 1638 points.
-constexpr int MaxHalfPoints = 3276;
-
-// ---------------------------------------------------------------- writer
-
-struct RunFormat {
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-    int halfPoints = DefaultHalfPoints;
-    int colorIndex = 0; // 0: the automatic colour
-    int fontIndex = 0;
-    bool operator==(const RunFormat&) const = default;
-};
-
-class RtfWriter {
-public:
-    explicit RtfWriter(const QTextDocument& document) : document_(document) {
-        defaultFont_ = document.defaultFont().family();
-        const double points = document.defaultFont().pointSizeF();
-        defaultHalfPoints_ = points > 0 ? HalfPoints(points) : DefaultHalfPoints;
-        fonts_ << defaultFont_;
-    }
-
-    QByteArray write() {
-        QByteArray body;
-        // The opening words set the default font and size; runs then write
-        // only what changes.
-        body += "\\viewkind4\\uc1\\pard\\f0\\fs" + QByteArray::number(defaultHalfPoints_);
-        RunFormat current;
-        current.halfPoints = defaultHalfPoints_;
-        bool delimiterNeeded = true;
-        for (QTextBlock block = document_.begin(); block.isValid(); block = block.next()) {
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
-                const QTextFragment fragment = it.fragment();
-                if (!fragment.isValid())
-                    continue;
-                const RunFormat format = formatOf(fragment.charFormat());
-                delimiterNeeded |= switchFormat(current, format, body);
-                current = format;
-                appendText(fragment.text(), body, delimiterNeeded);
-            }
-            body += "\\par\r\n";
-            delimiterNeeded = false;
-        }
-
-        QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl";
-        for (int i = 0; i < fonts_.size(); ++i) {
-            rtf += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 ";
-            bool unusedDelimiter = false;
-            // A semicolon would end the name early.
-            appendText(QString(fonts_[i]).remove(u';'), rtf, unusedDelimiter);
-            rtf += ";}";
-        }
-        rtf += "}\r\n{\\colortbl ;";
-        for (const QColor& color : colors_)
-            rtf += "\\red" + QByteArray::number(color.red()) + "\\green" +
-                   QByteArray::number(color.green()) + "\\blue" + QByteArray::number(color.blue()) +
-                   ";";
-        rtf += "}\r\n";
-        rtf += body;
-        rtf += "}\r\n";
-        return rtf;
-    }
-
-private:
-    static int HalfPoints(double points) {
-        return static_cast<int>(std::lround(std::clamp(points * 2, 2.0, double(MaxHalfPoints))));
-    }
-
-    RunFormat formatOf(const QTextCharFormat& format) {
-        RunFormat run;
-        run.bold = format.fontWeight() >= QFont::DemiBold;
-        run.italic = format.fontItalic();
-        run.underline = format.fontUnderline();
-        const double points = format.fontPointSize();
-        run.halfPoints = points > 0 ? HalfPoints(points) : defaultHalfPoints_;
-        if (format.hasProperty(QTextFormat::ForegroundBrush) &&
-            format.foreground().style() != Qt::NoBrush) {
-            const QColor color = format.foreground().color().toRgb();
-            const QColor opaque(color.red(), color.green(), color.blue());
-            int index = colors_.indexOf(opaque);
-            if (index < 0) {
-                colors_ << opaque;
-                index = static_cast<int>(colors_.size()) - 1;
-            }
-            run.colorIndex = index + 1;
-        }
-        const QStringList families = format.fontFamilies().toStringList();
-        const QString family = families.isEmpty() ? defaultFont_ : families.first();
-        int fontIndex = fonts_.indexOf(family);
-        if (fontIndex < 0) {
-            fonts_ << family;
-            fontIndex = static_cast<int>(fonts_.size()) - 1;
-        }
-        run.fontIndex = fontIndex;
-        return run;
-    }
-
-    // Writes the control words that turn `from` into `to`; true when a
-    // delimiter must separate them from following text.
-    static bool switchFormat(const RunFormat& from, const RunFormat& to, QByteArray& out) {
-        const qsizetype before = out.size();
-        if (from.bold != to.bold)
-            out += to.bold ? "\\b" : "\\b0";
-        if (from.italic != to.italic)
-            out += to.italic ? "\\i" : "\\i0";
-        if (from.underline != to.underline)
-            out += to.underline ? "\\ul" : "\\ulnone";
-        if (from.fontIndex != to.fontIndex)
-            out += "\\f" + QByteArray::number(to.fontIndex);
-        if (from.halfPoints != to.halfPoints)
-            out += "\\fs" + QByteArray::number(to.halfPoints);
-        if (from.colorIndex != to.colorIndex)
-            out += "\\cf" + QByteArray::number(to.colorIndex);
-        return out.size() != before;
-    }
-
-    // Text with \, { and } escaped, tabs and line breaks as control words and
-    // everything outside printable ASCII as \uN with a fallback character.
-    // `delimiterNeeded`: the last thing written was a control word whose
-    // delimiting space has not been written yet.
-    static void appendText(const QString& text, QByteArray& out, bool& delimiterNeeded) {
-        const auto word = [&](const char* control) {
-            out += control;
-            delimiterNeeded = true;
-        };
-        for (const QChar qc : text) {
-            const char16_t c = qc.unicode();
-            if (c == u'\t') {
-                word("\\tab");
-            } else if (c == QChar::LineSeparator || c == u'\n' || c == QChar::ParagraphSeparator) {
-                word("\\line");
-            } else if (c >= 0x20 && c < 0x7F) {
-                if (delimiterNeeded) {
-                    out += ' ';
-                    delimiterNeeded = false;
-                }
-                if (c == u'\\' || c == u'{' || c == u'}')
-                    out += '\\';
-                out += char(c);
-            } else if (IsDroppedControl(c)) {
-                continue;
-            } else {
-                // \u takes a signed 16-bit number.
-                out += "\\u" + QByteArray::number(int(int16_t(c)));
-                const std::optional<uint8_t> fallback =
-                    qc.isSurrogate() ? std::nullopt : ToCp1252(c);
-                if (fallback && *fallback >= 0x80) {
-                    static const char Hex[] = "0123456789abcdef";
-                    out += "\\'";
-                    out += Hex[*fallback >> 4];
-                    out += Hex[*fallback & 15];
-                } else {
-                    out += '?';
-                }
-                delimiterNeeded = false;
-            }
-        }
-    }
-
-    const QTextDocument& document_;
-    QString defaultFont_;
-    int defaultHalfPoints_ = DefaultHalfPoints;
-    QStringList fonts_;
-    QList<QColor> colors_;
-};
-
-// ---------------------------------------------------------------- reader
 
 // Deeper groups are read as if their braces were not there: the text stays,
 // the reader's state stays bounded.
@@ -235,6 +36,23 @@ struct ReaderState {
     Destination destination = Destination::Text;
     int fallbackCount = 1; // \ucN: characters after \uN meant for old readers
 };
+
+// Control words that stand for one character.
+std::optional<char16_t> SymbolWord(const QByteArray& word) {
+    static constexpr struct {
+        const char* word;
+        char16_t character;
+    } Symbols[] = {
+        {"emdash", u'\u2014'},    {"endash", u'\u2013'},  {"emspace", u'\u2003'},
+        {"enspace", u'\u2002'},   {"qmspace", u'\u2005'}, {"bullet", u'\u2022'},
+        {"lquote", u'\u2018'},    {"rquote", u'\u2019'},  {"ldblquote", u'\u201C'},
+        {"rdblquote", u'\u201D'},
+    };
+    for (const auto& symbol : Symbols)
+        if (word == symbol.word)
+            return symbol.character;
+    return std::nullopt;
+}
 
 class RtfReader {
 public:
@@ -554,26 +372,8 @@ private:
                 flush();
                 format = plain;
             }
-        } else if (word == "emdash") {
-            character(u'\u2014');
-        } else if (word == "endash") {
-            character(u'\u2013');
-        } else if (word == "emspace") {
-            character(u'\u2003');
-        } else if (word == "enspace") {
-            character(u'\u2002');
-        } else if (word == "qmspace") {
-            character(u'\u2005');
-        } else if (word == "bullet") {
-            character(u'\u2022');
-        } else if (word == "lquote") {
-            character(u'\u2018');
-        } else if (word == "rquote") {
-            character(u'\u2019');
-        } else if (word == "ldblquote") {
-            character(u'\u201C');
-        } else if (word == "rdblquote") {
-            character(u'\u201D');
+        } else if (const std::optional<char16_t> symbol = SymbolWord(word)) {
+            character(*symbol);
         }
         pendingFallback_ = 0;
     }
@@ -787,10 +587,6 @@ QString PlainText(const QByteArray& bytes) {
 }
 
 } // namespace
-
-QByteArray RtfFromDocument(const QTextDocument& document) {
-    return RtfWriter(document).write();
-}
 
 void RtfToDocument(const QByteArray& rtf, QTextDocument& document) {
     document.clear();
