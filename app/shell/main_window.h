@@ -85,31 +85,38 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The menus and key bindings (menu_bar_window.cpp).
     void buildActions();
     void buildMenus();
     void buildKeyBindings();
-    void registerHandlers();
     void rebuildRecentFiles();
     void showPanelMenu(PanelKind kind, QPoint at);
+    // The command handlers (command_routing_window.cpp).
+    void registerHandlers();
+    void imageCommand(const std::function<bool()>& command);
+    void runOptionsDialog();
+    // The panels (main_window.cpp).
     void closePanel(PanelKind kind);
+    void togglePanel(bool Settings::*flag);
+    // Shows the panel the flag stands for, if it is hidden.
+    void showPanel(bool Settings::*flag);
+    void resetWindowLayout();
+    // Opening and saving (document_flows_window.cpp).
+    void openImage(const std::optional<QString>& path, bool replace);
+    void save(bool saveAs);
+    void refreshAfterDocumentChange();
+    struct OpenImageCallbacks openCallbacks();
+    struct SaveAsCallbacks saveCallbacks();
     void openMeasurementsList(const QString& path);
-    void showListPanel();
+    // Asks for a measurements-list file and opens it.
+    void chooseAndOpenList();
     struct SaveQuestionHooks listQuestion();
     bool saveList(bool saveAs);
-    void togglePanel(bool Settings::*flag);
-    void resetWindowLayout();
-    void imageCommand(const std::function<bool()>& command);
     // The measuring tools (tool_commands_window.cpp).
     void chooseTool(int id);
     void connectToolView();
     void disconnectToolView();
     void registerToolHandlers();
-    void openImage(const std::optional<QString>& path, bool replace);
-    void save(bool saveAs);
-    void runOptionsDialog();
-    void refreshAfterDocumentChange();
-    struct OpenImageCallbacks openCallbacks();
-    struct SaveAsCallbacks saveCallbacks();
 
     QHash<CommandId, std::function<void()>> handlers_;
     std::vector<QAction*> rowActions_;   // one per command table row
@@ -117,8 +124,6 @@ private:
     QSet<CommandId> menuBarActions_;
     QMultiHash<CommandId, QAction*> allActions_; // every menu
     QHash<int, QMenu*> menus_;
-    QMenu* recentImagesMenu_ = nullptr;
-    QMenu* recentListsMenu_ = nullptr;
     PanelContainerWidget* panels_ = nullptr;
     ToolStripWidget* toolStrip_ = nullptr;
     StatusBarWidget* statusBar_ = nullptr;

@@ -1,0 +1,229 @@
+// The main window's command router: the handler of every command id, and
+// the one path (runCommand) every menu item, key and button takes to them.
+#include "shell/main_window.h"
+
+#include "binary/binary_display.h"
+#include "binary/import_binary_layer.h"
+#include "binary/morphology.h"
+#include "binary/noise_reduction.h"
+#include "document/annotation_window.h"
+#include "document/clipboard_import.h"
+#include "document/document.h"
+#include "document/document_operations.h"
+#include "document/image_view.h"
+#include "document/undo_stack.h"
+#include "imaging/image_commands.h"
+#include "imaging/rotate_flip.h"
+#include "lists/list_file.h"
+#include "lists/measurements_list_panel.h"
+#include "lists/statistics_panel.h"
+#include "measure/calibration_operations.h"
+#include "measure/fit_line.h"
+#include "measure/object_operations.h"
+#include "shell/file_dialogs.h"
+#include "shell/info_dialogs.h"
+#include "shell/options_dialog.h"
+#include "shell/program_prompts.h"
+#include "shell/settings.h"
+#include "shell/tool_strip_widget.h"
+
+#include <QApplication>
+
+void MainWindow::registerHandlers() {
+    auto& h = handlers_;
+    h[command::About] = [this] { AboutDialog(this).exec(); };
+    h[command::Exit] = [this] { close(); };
+    h[command::OpenImage] = [this] { openImage(std::nullopt, false); };
+    h[command::ReplaceImage] = [this] { openImage(std::nullopt, true); };
+    h[command::NewImageFromClipboard] = [this] {
+        NewImageFromClipboard(openCallbacks());
+        refreshAfterDocumentChange();
+    };
+    h[command::Close] = [this] {
+        if (!ConfirmDiscard(openCallbacks().discard))
+            return;
+        ResetDocument(false);
+        panels_->setPanelTitle(PanelKind::Image, QStringLiteral("Image"));
+        refreshAfterDocumentChange();
+    };
+    h[command::SaveImage] = [this] { save(false); };
+    h[command::SaveAs] = [this] { save(true); };
+    h[command::Undo] = [this] {
+        Undo();
+        refreshAfterDocumentChange();
+    };
+    // The edit commands act on the active panel.
+    h[command::Delete] = [this] {
+        if (panels_->activePanel() == PanelKind::List) {
+            listPanel_->deleteSelectedRows();
+            return;
+        }
+        DeleteSelected();
+        imageView_->documentChanged();
+    };
+    h[command::Copy] = [this] {
+        if (panels_->activePanel() == PanelKind::List)
+            listPanel_->copySelection();
+        else if (panels_->activePanel() == PanelKind::Statistics)
+            statisticsPanel_->copySelection();
+    };
+    h[command::Rename] = [this] { listPanel_->renameFocusedRow(); };
+    h[1292] = [this] { listPanel_->runColumnsDialog(); };
+    h[1341] = [this] { listPanel_->autoFitColumns(); };
+    h[1343] = [this] { statisticsPanel_->autoFitColumns(); };
+    h[command::Duplicate] = [this] {
+        DuplicateSelected();
+        imageView_->documentChanged();
+    };
+    h[command::SelectAll] = [this] {
+        switch (panels_->activePanel()) {
+        case PanelKind::List:
+            listPanel_->selectAllRows();
+            return;
+        case PanelKind::Statistics:
+            statisticsPanel_->selectAllRows();
+            return;
+        case PanelKind::Image:
+            break;
+        }
+        SelectAll();
+        imageView_->documentChanged();
+    };
+    h[command::ZoomIn] = [this] { imageView_->zoomIn(); };
+    h[command::ZoomOut] = [this] { imageView_->zoomOut(); };
+    h[command::ZoomToFit] = [this] { imageView_->zoomToFit(); };
+    for (CommandId id = command::Zoom800; id <= command::Zoom10; ++id) {
+        const int percent = ZoomPercentOfCommand(id);
+        h[id] = [this, percent] { imageView_->setZoomPercent(percent); };
+    }
+    h[command::Options] = [this] { runOptionsDialog(); };
+    h[command::ContrastAutoFix] = [this] { imageCommand(ContrastAutoFix); };
+    h[command::Invert] = [this] { imageCommand([] { return InvertChannels(7); }); };
+    h[command::BackgroundCorrection] = [this] { imageCommand(BackgroundCorrection); };
+    h[command::Despeckle] = [this] { imageCommand(Despeckle); };
+    h[command::ConvertToGrayscale] = [this] { imageCommand(ConvertToGrayscale); };
+    h[command::Grid] = [this] { imageView_->toggleGrid(); };
+    h[1266] = [this] {
+        const FitLineResult result = FitLine();
+        if (!result.message.isEmpty())
+            TheProgramPrompts().warning(result.message);
+        imageView_->documentChanged();
+    };
+    h[1344] = [this] { imageView_->showAllInfoBoxes(true); };
+    h[1346] = [this] { imageView_->showAllInfoBoxes(false); };
+    h[command::ToggleListPanel] = [this] { togglePanel(&Settings::listPanelVisible); };
+    h[command::ToggleStatisticsPanel] = [this] { togglePanel(&Settings::statisticsPanelVisible); };
+    h[command::ResetWindowLayout] = [this] { resetWindowLayout(); };
+    h[command::ResetCalibration] = [this] {
+        ResetCalibrationCommand();
+        imageView_->documentChanged();
+    };
+    h[command::ImageProperties] = [this] { ImagePropertiesDialog(this).exec(); };
+    h[command::ImageAnnotations] = [this] { OpenAnnotationWindow(this); };
+    // Quarter turns and flips, from the menu and from the toolbar.
+    const std::pair<CommandId, TransformKind> transforms[] = {
+        {1264, TransformKind::RotateRight},    {1265, TransformKind::RotateLeft},
+        {1262, TransformKind::FlipHorizontal}, {1263, TransformKind::FlipVertical},
+        {3201, TransformKind::RotateRight},    {3200, TransformKind::RotateLeft},
+        {3202, TransformKind::FlipHorizontal}, {3203, TransformKind::FlipVertical},
+    };
+    for (const auto& [id, kind] : transforms)
+        h[id] = [this, kind] { imageCommand([kind] { return RotateFlip(kind); }); };
+    // The binary layer's display and morphology.
+    h[command::OverlayBinaryImage] = [this] {
+        imageCommand([] { return ToggleOverlay(DisplayMenu::Binary); });
+    };
+    h[command::ViewOverlayBinaryImage] = [this] {
+        imageCommand([] { return ToggleOverlay(DisplayMenu::View); });
+    };
+    h[command::HideBinaryLayer] = [this] { imageCommand(ToggleHide); };
+    h[command::ViewHideBinaryLayer] = [this] { imageCommand(ToggleHide); };
+    const std::pair<CommandId, MorphologyKind> morphology[] = {
+        {1273, MorphologyKind::Erode},
+        {1274, MorphologyKind::Dilate},
+        {1275, MorphologyKind::Open},
+        {1276, MorphologyKind::Close},
+    };
+    for (const auto& [id, kind] : morphology)
+        h[id] = [this, kind] { imageCommand([kind] { return Morphology(kind); }); };
+    h[1272] = [this] { imageCommand(NoiseReduction); };
+    h[1316] = [this] {
+        const std::optional<QString> path =
+            ChooseImageToOpen(this, QStringLiteral("Import Binary Layer from Image File"));
+        if (path)
+            imageCommand([&path] { return ImportBinaryLayer(*path); });
+    };
+    // The measurements-list file.
+    h[command::ListNew] = [this] {
+        if (NewList(listQuestion()))
+            showPanel(&Settings::listPanelVisible);
+    };
+    h[command::ListOpen] = [this] { chooseAndOpenList(); };
+    h[command::ListSave] = [this] { saveList(false); };
+    h[command::ListSaveAs] = [this] { saveList(true); };
+    for (int index = 0; index < RecentFileCount; ++index) {
+        h[command::FirstRecentList + index] = [this, index] {
+            const QString path = TheSettings().recentListFiles[index];
+            if (!path.isEmpty())
+                openMeasurementsList(path);
+        };
+    }
+    h[command::Repeat] = [] {}; // resolved to the remembered command first
+    for (int index = 0; index < RecentFileCount; ++index) {
+        h[command::FirstRecentImage + index] = [this, index] {
+            const QString path = TheSettings().recentImageFiles[index];
+            if (!path.isEmpty())
+                openImage(path, false);
+        };
+    }
+    // The toolbar's tools, display buttons and lock mode.
+    for (int id = 3000; id <= 3014; ++id)
+        h[id] = [this, id] { chooseTool(id); };
+    for (const int id : {3204, 3205, 3206, 3208, 3209, 3211})
+        h[id] = [this, id] { chooseTool(id); };
+    h[3207] = [this] { imageView_->zoomToFit(); };
+    h[3210] = [this] {
+        TheDocument().lockMode = !TheDocument().lockMode;
+        toolStrip_->refresh(repeat_.last() > 0);
+    };
+    registerToolHandlers();
+}
+
+bool MainWindow::runCommand(CommandId requested) {
+    const CommandId id = repeat_.resolve(requested);
+    if (id == command::Repeat)
+        return false; // nothing remembered yet
+    // The edit commands belong to the annotation window while it has the focus.
+    if (RouteCommandToAnnotationWindow(id))
+        return true;
+    refreshCommandStates();
+    if (!commandEnabled(id))
+        return false;
+    handlers_.value(id)();
+    repeat_.ran(id);
+    refreshCommandStates();
+    return true;
+}
+
+void MainWindow::imageCommand(const std::function<bool()>& command) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool changed = command();
+    QApplication::restoreOverrideCursor();
+    if (changed) {
+        NotifyDocumentObservers(&DocumentObserver::displayImagesInvalidated);
+        imageView_->documentChanged();
+    }
+}
+
+void MainWindow::runOptionsDialog() {
+    const InfoBoxContent infoBefore = TheSettings().infoBoxIncludes;
+    OptionsDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    Document& document = TheDocument();
+    if (TheSettings().defaultCalibrationOn && document.hasImage() && document.objects.empty())
+        ResetCalibration();
+    if (TheSettings().infoBoxIncludes != infoBefore && document.hasImage())
+        RecomputeAll(false);
+    imageView_->documentChanged();
+}

@@ -1,0 +1,199 @@
+// The main window's menus: one action per menu item of the command table,
+// the menu bar and the context menus built from them, the key bindings, and
+// the recent files in the File menu and in the panels' menus.
+#include "shell/main_window.h"
+
+#include "shell/recent_files.h"
+#include "shell/settings.h"
+#include "shell/theme_icons.h"
+
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+
+#include <algorithm>
+
+namespace {
+// Theme icons for menu items where the desktop has a standard picture.
+QIcon CommandIcon(CommandId id) {
+    struct Entry {
+        CommandId id;
+        const char* name;
+    };
+    static constexpr Entry Icons[] = {
+        {1204, "document-open"},
+        {1241, "document-save"},
+        {1242, "document-save-as"},
+        {1258, "document-print"},
+        {1301, "document-print"},
+        {1203, "application-exit"},
+        {1245, "edit-undo"},
+        {1339, "edit-redo"},
+        {1229, "edit-cut"},
+        {1227, "edit-copy"},
+        {1228, "edit-paste"},
+        {1209, "edit-delete"},
+        {1225, "edit-select-all"},
+        {1213, "zoom-in"},
+        {1214, "zoom-out"},
+        {1215, "zoom-fit-best"},
+        {1220, "zoom-original"},
+        {1212, "help-contents"},
+        {1201, "help-about"},
+        {1226, "preferences-system"},
+        {1264, "object-rotate-right"},
+        {1265, "object-rotate-left"},
+        {1262, "object-flip-horizontal"},
+        {1263, "object-flip-vertical"},
+        {1306, "transform-crop"},
+        {1329, "document-properties"},
+        {1211, "document-close"},
+        {1320, "edit-paste"},
+        {1304, "view-restore"},
+    };
+    for (const Entry& entry : Icons) {
+        if (entry.id == id)
+            return ThemeIcon(entry.name);
+    }
+    return {};
+}
+
+QString ShortcutText(const char* portable) {
+    return QKeySequence(QString::fromUtf8(portable)).toString(QKeySequence::NativeText);
+}
+} // namespace
+
+void MainWindow::buildActions() {
+    // One action per menu item: a command in two menus has two actions,
+    // both carrying its id.
+    for (const CommandInfo& info : CommandTable()) {
+        QString text = QString::fromUtf8(info.text);
+        if (info.shortcut[0])
+            text += QLatin1Char('\t') + ShortcutText(info.shortcut);
+        auto* action = new QAction(CommandIcon(info.id), text, this);
+        action->setData(info.id);
+        action->setCheckable(info.checkable);
+        action->setObjectName(QStringLiteral("command%1").arg(info.id));
+        const CommandId id = info.id;
+        connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
+        rowActions_.push_back(action);
+        allActions_.insert(id, action);
+        const bool menuBar = int(info.menu) >= 0 && int(info.menu) < MenuBarMenuCount;
+        if (!actions_.contains(id) || (menuBar && !menuBarActions_.contains(id)))
+            actions_.insert(id, action);
+        if (menuBar)
+            menuBarActions_.insert(id);
+    }
+}
+
+void MainWindow::buildMenus() {
+    QHash<QString, QMenu*> submenus;
+    const auto table = CommandTable();
+    for (size_t row = 0; row < table.size(); ++row) {
+        const CommandInfo& info = table[row];
+        if (info.menu == MenuId::None)
+            continue;
+        QMenu* parentMenu = menus_.value(int(info.menu));
+        if (!parentMenu) {
+            parentMenu = int(info.menu) < MenuBarMenuCount
+                             ? menuBar()->addMenu(QString::fromUtf8(MenuTitle(info.menu)))
+                             : new QMenu(this);
+            parentMenu->setObjectName(QStringLiteral("menu%1").arg(int(info.menu)));
+            menus_.insert(int(info.menu), parentMenu);
+            connect(parentMenu, &QMenu::aboutToShow, this, &MainWindow::refreshCommandStates);
+            if (info.menu == MenuId::File)
+                connect(parentMenu, &QMenu::aboutToShow, this, &MainWindow::rebuildRecentFiles);
+        }
+        QMenu* target = parentMenu;
+        if (info.submenu[0]) {
+            const QString key = QString::number(int(info.menu)) + QString::fromUtf8(info.submenu);
+            target = submenus.value(key);
+            if (!target) {
+                if (info.separatorBefore)
+                    parentMenu->addSeparator();
+                target = parentMenu->addMenu(QString::fromUtf8(info.submenu));
+                submenus.insert(key, target);
+            }
+        } else if (info.separatorBefore) {
+            target->addSeparator();
+        }
+        target->addAction(rowActions_[row]);
+    }
+}
+
+void MainWindow::buildKeyBindings() {
+    // One shortcut object per key; the main window's menu items show the
+    // keys as text only, so a key is never bound twice. Ctrl+S saves, as the
+    // Save Image item says.
+    auto bind = [this](const QString& keys, CommandId id) {
+        auto* shortcut = new QShortcut(QKeySequence(keys), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, id] { runCommand(id); });
+    };
+    for (const KeyBinding& binding : KeyBindings())
+        bind(QString::fromUtf8(binding.keys), binding.id);
+    bind(QStringLiteral("Ctrl+S"), command::SaveImage);
+}
+
+void MainWindow::rebuildRecentFiles() {
+    QMenu* file = menu(MenuId::File);
+    if (!file)
+        return;
+    for (QAction* action : file->actions()) {
+        if (action->property("recentFile").toBool()) {
+            file->removeAction(action);
+            action->deleteLater();
+        }
+    }
+    QAction* exit = actions_.value(command::Exit);
+    const auto& recent = TheSettings().recentImageFiles;
+    for (int index = 0; index < RecentFileCount; ++index) {
+        if (recent[index].isEmpty())
+            continue;
+        auto* action = new QAction(RecentFileMenuText(index + 1, recent[index]), file);
+        action->setProperty("recentFile", true);
+        action->setToolTip(recent[index]);
+        const CommandId id = command::FirstRecentImage + index;
+        action->setData(id);
+        connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
+        file->insertAction(exit, action);
+    }
+    if (std::any_of(recent.begin(), recent.end(), [](const QString& p) { return !p.isEmpty(); })) {
+        QAction* separator = file->insertSeparator(exit);
+        separator->setProperty("recentFile", true);
+    }
+}
+
+void MainWindow::showPanelMenu(PanelKind kind, QPoint at) {
+    static constexpr MenuId Menus[] = {MenuId::ImagePanel, MenuId::ListPanel,
+                                       MenuId::StatisticsPanel};
+    QMenu* panelMenu = menu(Menus[int(kind)]);
+    if (!panelMenu)
+        return;
+    refreshCommandStates();
+    // The recent files follow the panel's own items, after a separator.
+    QList<QAction*> added;
+    const bool images = kind == PanelKind::Image;
+    if (kind != PanelKind::Statistics) {
+        const auto& recent =
+            images ? TheSettings().recentImageFiles : TheSettings().recentListFiles;
+        const CommandId first = images ? command::FirstRecentImage : command::FirstRecentList;
+        for (int index = 0; index < RecentFileCount; ++index) {
+            if (recent[index].isEmpty())
+                continue;
+            if (added.isEmpty())
+                added << panelMenu->addSeparator();
+            QAction* action = panelMenu->addAction(RecentFileMenuText(index + 1, recent[index]));
+            const CommandId id = first + index;
+            action->setEnabled(commandEnabled(id));
+            connect(action, &QAction::triggered, this, [this, id] { runCommand(id); });
+            added << action;
+        }
+    }
+    panelMenu->exec(at - QPoint(panelMenu->sizeHint().width(), 0));
+    for (QAction* action : added) {
+        panelMenu->removeAction(action);
+        action->deleteLater();
+    }
+}
