@@ -36,6 +36,7 @@
 
 struct MeasureObject;
 class QMenu;
+class InfoBoxCache;
 class ToolInteraction;
 class ToolViewPort;
 
@@ -115,7 +116,6 @@ protected:
 
 private:
     class Observer;
-    class InfoBoxCache;
     class ToolPort;
 
     // Input (image_input_view.cpp).
@@ -126,12 +126,14 @@ private:
     void flashInfoBox(const MeasureObject& object);
     void flashStep();
 
+    // Zoom and scrolling (image_zoom_view.cpp).
     double zoom() const;
     // Runs the pending fit of a zoom of -1 so every zoom command starts from
     // the zoom on screen.
     void settleZoom();
     void applyZoom(double newZoom, QPoint newScroll);
     void updateScrollBars();
+    // Painting (image_painting_view.cpp).
     void drawImage(QPainter& painter, const QRect& exposed);
     void drawGrid(QPainter& painter, const QRect& exposed);
     void drawObjects(QPainter& painter, const QRect& exposed);
