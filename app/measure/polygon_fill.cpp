@@ -233,12 +233,14 @@ void FillPolygonRuns(std::span<const QPoint> polygon, const QRect& clip,
     std::vector<ActiveEdge>& pending = scratch.pending;
     std::vector<ActiveEdge>& active = scratch.active;
     std::vector<int64_t>& crossings = scratch.crossings;
-    pending.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        ActiveEdge edge;
-        if (MakeEdge(polygon[i], polygon[i + 1 < n ? i + 1 : 0], clip.top(), clip.bottom(), edge))
-            pending.push_back(edge);
-    }
+    // Room for every edge first, then the kept ones written in place.
+    pending.resize(n);
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (MakeEdge(polygon[i], polygon[i + 1 < n ? i + 1 : 0], clip.top(), clip.bottom(),
+                     pending[kept]))
+            ++kept;
+    pending.resize(kept);
     if (pending.empty())
         return;
     int64_t top = pending.front().firstRow, bottom = pending.front().lastRow;
