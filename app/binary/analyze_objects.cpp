@@ -2,7 +2,6 @@
 
 #include "binary/binary_display.h"
 #include "binary/boundary_fill.h"
-#include "binary/boundary_simplify.h"
 #include "binary/boundary_tracer.h"
 #include "document/document.h"
 #include "document/document_events.h"
@@ -69,7 +68,6 @@ uint64_t StartBytes(uint64_t word, uint64_t left) {
 // Buffers reused for every region of a run: nothing is allocated per pixel
 // or, once they have grown, per region (but for the points an object keeps).
 struct RunBuffers {
-    std::vector<QPoint> boundary;
     std::vector<QPoint> vertices;
     PolygonFillScratch fill;
 };
@@ -330,19 +328,15 @@ private:
     }
 
     void region(QPoint start) {
-        const bool traced = TraceBoundary(layer_, start, buffers_.boundary, maxPoints_);
-        if (!traced) { // abandoned: its marked pixels come back at the end
-            if (!buffers_.boundary.empty())
-                noteMarkedRows(BoxOf(buffers_.boundary));
-            return;
-        }
-        SimplifyBoundary(buffers_.boundary, buffers_.vertices);
+        const bool traced = TraceBoundaryCorners(layer_, start, buffers_.vertices, maxPoints_);
         const std::vector<QPoint>& vertices = buffers_.vertices;
-        if (vertices.empty()) // a complete trace has two points at least
+        if (vertices.empty()) // only when no room at all could be had
             return;
-        // The outline's box is that of its corners.
+        // The marked pixels lie within the corners' box.
         const PixelBox box = BoxOf(vertices);
         noteMarkedRows(box);
+        if (!traced) // abandoned: its marked pixels come back at the end
+            return;
         if (settings_.excludeBorderObjects && TouchesImageEdge(box, layer_.width, layer_.height))
             return;
         // The polygon the object will keep is made in its place in the queue.

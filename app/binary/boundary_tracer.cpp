@@ -81,8 +81,14 @@ std::size_t MaxBoundaryPoints(int width, int height) {
     return 4 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height) + 2;
 }
 
-bool TraceBoundary(const LayerPixels& layer, QPoint start, std::vector<QPoint>& points,
-                   std::size_t maxPoints) {
+namespace {
+
+// The walk of TraceBoundary. With `CornersOnly`, a point is kept only where
+// the walk turns: a traced point is the midpoint of its neighbours exactly
+// when the steps into and out of it are the same unit move.
+template <bool CornersOnly>
+bool Walk(const LayerPixels& layer, QPoint start, std::vector<QPoint>& points,
+          std::size_t maxPoints) {
     // The points are written through a local cursor into room made ahead:
     // the marks are byte stores, which the compiler must assume could change
     // the vector's own pointers, so push_back would reload them every step.
@@ -95,6 +101,12 @@ bool TraceBoundary(const LayerPixels& layer, QPoint start, std::vector<QPoint>& 
         out = points.data();
         room = points.size();
     };
+    // One slot stays spare, for the position reached when room runs out.
+    const auto append = [&](QPoint point) {
+        out[count++] = point;
+        if (count == room - 1)
+            makeRoom();
+    };
     const auto finish = [&](bool complete) {
         points.resize(count);
         return complete;
@@ -106,10 +118,12 @@ bool TraceBoundary(const LayerPixels& layer, QPoint start, std::vector<QPoint>& 
     uint8_t* p = layer.row(y) + x;
     uint8_t* const startPixel = p;
     int direction = 2;
+    int previousMove = -1;  // the direction of the last step taken
+    std::size_t traced = 1; // points of the whole boundary so far
     try {
         points.clear();
         makeRoom();
-        out[count++] = start;
+        append(start);
         for (;;) {
             *p = BoundaryMark;
             const bool interior = x > 0 && y > 0 && x < lastX && y < lastY;
@@ -118,24 +132,45 @@ bool TraceBoundary(const LayerPixels& layer, QPoint start, std::vector<QPoint>& 
             if (step.direction < 0) {
                 // Only an isolated start pixel has no way on; it stays put,
                 // which is the return to the start.
-                if (count == room)
-                    makeRoom();
-                out[count++] = QPoint(x, y);
+                if (!CornersOnly)
+                    append(QPoint(x, y));
                 return finish(true);
+            }
+            if (CornersOnly) {
+                if (previousMove >= 0 && step.direction != previousMove)
+                    append(QPoint(x, y));
+                previousMove = step.direction;
             }
             x += step.dx;
             y += step.dy;
             p += step.dy * width + step.dx;
             direction = step.direction;
-            if (count >= maxPoints)
+            if (traced >= maxPoints) {
+                if (CornersOnly)
+                    append(QPoint(x, y));
                 return finish(false);
-            if (count == room)
-                makeRoom();
-            out[count++] = QPoint(x, y);
+            }
+            if (!CornersOnly)
+                append(QPoint(x, y));
+            ++traced;
             if (p == startPixel)
                 return finish(true);
         }
     } catch (const std::bad_alloc&) {
+        if (CornersOnly && out)
+            out[count++] = QPoint(x, y);
         return finish(false);
     }
+}
+
+} // namespace
+
+bool TraceBoundary(const LayerPixels& layer, QPoint start, std::vector<QPoint>& points,
+                   std::size_t maxPoints) {
+    return Walk<false>(layer, start, points, maxPoints);
+}
+
+bool TraceBoundaryCorners(const LayerPixels& layer, QPoint start, std::vector<QPoint>& vertices,
+                          std::size_t maxPoints) {
+    return Walk<true>(layer, start, vertices, maxPoints);
 }

@@ -53,6 +53,14 @@ struct LayerPixels {
 bool TraceBoundary(const LayerPixels& layer, QPoint start, std::vector<QPoint>& points,
                    std::size_t maxPoints);
 
+// The same trace, keeping only the corners: `vertices` ends as
+// SimplifyBoundary would make it of the points TraceBoundary gives, without
+// those points being stored. Returns false under the same conditions; the
+// vertices then hold the corners so far and the last position reached, and
+// every pixel the trace marked lies within their bounding box.
+bool TraceBoundaryCorners(const LayerPixels& layer, QPoint start, std::vector<QPoint>& vertices,
+                          std::size_t maxPoints);
+
 // The longest boundary a width x height layer can have: a trace passes each
 // pixel at most four times.
 std::size_t MaxBoundaryPoints(int width, int height);
