@@ -3,6 +3,7 @@
 // the recent files in the File menu and in the panels' menus.
 #include "shell/main_window.h"
 
+#include "shell/command_menu_text.h"
 #include "shell/recent_files.h"
 #include "shell/settings.h"
 #include "shell/theme_icons.h"
@@ -59,19 +60,13 @@ QIcon CommandIcon(CommandId id) {
     return {};
 }
 
-QString ShortcutText(const char* portable) {
-    return QKeySequence(QString::fromUtf8(portable)).toString(QKeySequence::NativeText);
-}
 } // namespace
 
 void MainWindow::buildActions() {
     // One action per menu item: a command in two menus has two actions,
     // both carrying its id.
     for (const CommandInfo& info : CommandTable()) {
-        QString text = QString::fromUtf8(info.text);
-        if (info.shortcut[0])
-            text += QLatin1Char('\t') + ShortcutText(info.shortcut);
-        auto* action = new QAction(CommandIcon(info.id), text, this);
+        auto* action = new QAction(CommandIcon(info.id), CommandMenuText(info), this);
         action->setData(info.id);
         action->setCheckable(info.checkable);
         action->setObjectName(QStringLiteral("command%1").arg(info.id));

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -418,6 +419,27 @@ TEST_F(AnnotationWindowTest, ContextMenuItemsFollowTheEditorsState) {
             ASSERT_NE(action, nullptr) << id;
             EXPECT_EQ(action->isEnabled(), c.enabled.count(id) == 1) << c.name << ": " << id;
         }
+    }
+}
+
+TEST_F(AnnotationWindowTest, ContextMenuCommandsReadAsTheirMenuBarItemsWithTheirKeys) {
+    AnnotationEdit* edit = openAnnotations();
+    ASSERT_NE(edit, nullptr);
+    const std::unique_ptr<QMenu> menu(edit->prepareContextMenu());
+    for (const int id : {command::Undo, command::Cut, command::Copy, command::Paste,
+                         command::Delete, command::SelectAll}) {
+        const CommandInfo* info = FindCommand(id);
+        ASSERT_NE(info, nullptr) << id;
+        QString expected = QString::fromUtf8(info->text);
+        if (info->shortcut[0])
+            expected +=
+                QLatin1Char('\t') +
+                QKeySequence(QString::fromUtf8(info->shortcut)).toString(QKeySequence::NativeText);
+        QAction* item = menu->findChild<QAction*>(QStringLiteral("annotationCommand%1").arg(id));
+        ASSERT_NE(item, nullptr) << id;
+        EXPECT_EQ(item->text(), expected) << id;
+        ASSERT_NE(window_->commandAction(id), nullptr) << id;
+        EXPECT_EQ(item->text(), window_->commandAction(id)->text()) << id;
     }
 }
 
