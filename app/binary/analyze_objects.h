@@ -27,9 +27,11 @@
 // - without objectsContainObjects, fills each accepted region's polygon (more
 //   than two vertices) into the layer, holes included, so nothing inside it
 //   starts another boundary; those pixels stay set afterwards.
-// Boundary pixels are marked during the run and set to 255 again at its end,
-// so rejected regions come back as they were. A boundary too long to hold is
-// abandoned and the scan goes on.
+// Boundary pixels are marked during the run and set to 255 again by its end
+// (rows the scan has passed as it goes), so rejected regions come back as
+// they were. A boundary too long to hold is abandoned and the scan goes on.
+// Objects are made a few regions after their region is found, in the same
+// order; nothing about them depends on the layer.
 // Returns the number of objects made.
 int AnalyzeObjects(ToolType type, const AnalysisSettings& settings);
 
