@@ -14,7 +14,6 @@
 #include "document/undo_stack.h"
 #include "imaging/image_commands.h"
 #include "imaging/rotate_flip.h"
-#include "lists/list_file.h"
 #include "lists/measurements_list_panel.h"
 #include "lists/statistics_panel.h"
 #include "measure/calibration_operations.h"

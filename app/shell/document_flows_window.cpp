@@ -11,8 +11,6 @@
 #include "document/image_view.h"
 #include "lists/list_entries.h"
 #include "lists/list_file.h"
-#include "measure/calibration_operations.h"
-#include "measure/object_operations.h"
 #include "shell/command_line.h"
 #include "shell/file_dialogs.h"
 #include "shell/program_prompts.h"
