@@ -183,7 +183,7 @@ void MainWindow::registerHandlers() {
     h[3207] = [this] { imageView_->zoomToFit(); };
     h[3210] = [this] {
         TheDocument().lockMode = !TheDocument().lockMode;
-        toolStrip_->refresh(repeat_.last() > 0);
+        refreshToolStrip();
     };
     registerToolHandlers();
 }

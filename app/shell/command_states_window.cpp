@@ -125,6 +125,5 @@ void MainWindow::refreshCommandStates() {
     check(command::ToggleListPanel, settings.listPanelVisible);
     check(command::ToggleStatisticsPanel, settings.statisticsPanelVisible);
     check(command::Grid, settings.gridShown);
-    if (toolStrip_)
-        toolStrip_->refresh(repeat_.last() > 0);
+    refreshToolStrip();
 }

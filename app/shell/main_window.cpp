@@ -61,8 +61,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         NotifyDocumentObservers(&DocumentObserver::displayImagesInvalidated);
         imageView_->documentChanged();
     });
-    connect(imageView_, &ImageView::zoomChanged, this,
-            [this](double) { toolStrip_->refresh(repeat_.last() > 0); });
+    connect(imageView_, &ImageView::zoomChanged, this, [this](double) { refreshToolStrip(); });
     connect(imageView_, &ImageView::cursorMoved, this, [this](QPointF point, bool inside) {
         statusBar_->setPartText(0, inside ? CursorPositionText(TheDocument(), point) : QString());
     });
@@ -190,7 +189,12 @@ void MainWindow::totalAreaChanged() {
     statusBar_->setPartText(2, TotalAreaText(TheDocument()));
 }
 
-void MainWindow::currentToolChanged(ToolType) {
+void MainWindow::refreshToolStrip() {
+    // The strip is built after the menus, whose refreshes come first.
     if (toolStrip_)
         toolStrip_->refresh(repeat_.last() > 0);
+}
+
+void MainWindow::currentToolChanged(ToolType) {
+    refreshToolStrip();
 }

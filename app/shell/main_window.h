@@ -95,12 +95,14 @@ private:
     void registerHandlers();
     void imageCommand(const std::function<bool()>& command);
     void runOptionsDialog();
-    // The panels (main_window.cpp).
+    // The panels and the toolbar (main_window.cpp).
     void closePanel(PanelKind kind);
     void togglePanel(bool Settings::*flag);
     // Shows the panel the flag stands for, if it is hidden.
     void showPanel(bool Settings::*flag);
     void resetWindowLayout();
+    // The toolbar's button states, Repeat's among them.
+    void refreshToolStrip();
     // Opening and saving (document_flows_window.cpp).
     void openImage(const std::optional<QString>& path, bool replace);
     void save(bool saveAs);
