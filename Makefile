@@ -45,11 +45,12 @@ fuzz: deps
 bench: build
 	@scripts/run-benchmarks $(BUILD)
 
-# Pictures of the main window and the image view, for people to look at.
+# Pictures of the windows, panels, dialogs and tools, for people to look at.
+# Several GUI tests write one beside what they check, so the whole suite runs.
 screenshots: configure
 	cmake --build $(BUILD) -j $(JOBS) --target gui_tests
 	QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$(CURDIR)/$(BUILD)/test-runtime \
-	    $(BUILD)/tests/gui_tests --gtest_filter='Screenshots.*'
+	    $(BUILD)/tests/gui_tests
 	@echo "Screenshots are in $(BUILD)/screenshots"
 
 clean:
