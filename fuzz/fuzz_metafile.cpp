@@ -2,17 +2,13 @@
 // play succeeds exactly with an image of the size the header promises, and
 // fails with no image and a reason.
 #include "document/metafile_player.h"
+#include "fuzz_support.h"
 
 #include <QGuiApplication>
 
 #include <cstdlib>
 
 namespace {
-
-void Require(bool condition) {
-    if (!condition)
-        std::abort();
-}
 
 // Pictures above this many pixels are skipped: painting them is slow and
 // finds nothing a small one does not.
@@ -41,10 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QImage image;
     QString error;
     if (PlayMetafile(bytes, image, &error)) {
-        Require(expected.has_value() && image.size() == *expected);
-        Require(image.format() == QImage::Format_BGR888);
+        fuzz::Require(expected.has_value() && image.size() == *expected);
+        fuzz::Require(image.format() == QImage::Format_BGR888);
     } else {
-        Require(image.isNull() && !error.isEmpty());
+        fuzz::Require(image.isNull() && !error.isEmpty());
     }
     return 0;
 }

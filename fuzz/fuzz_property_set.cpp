@@ -1,6 +1,7 @@
 // Arbitrary bytes read as a property-set stream. Beyond not crashing, every
 // section that decodes must survive being written back into the stream and
 // read again with the same values.
+#include "fuzz_support.h"
 #include "property_set_format.h"
 
 #include <algorithm>
@@ -11,11 +12,6 @@ namespace {
 
 namespace ps = utilkit::propset;
 
-void Require(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
 // A value kept as stored comes back padded to 4 bytes.
 bool SameStored(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after) {
     return after.size() >= before.size() && after.size() < before.size() + 4 &&
@@ -25,17 +21,17 @@ bool SameStored(const std::vector<uint8_t>& before, const std::vector<uint8_t>& 
 }
 
 void CheckSame(const ps::Section& before, const ps::Section& after) {
-    Require(before.codePage == after.codePage);
-    Require(before.properties.size() == after.properties.size());
+    fuzz::Require(before.codePage == after.codePage);
+    fuzz::Require(before.properties.size() == after.properties.size());
     for (size_t i = 0; i < before.properties.size(); ++i) {
         const ps::Property& a = before.properties[i];
         const ps::Property& b = after.properties[i];
-        Require(a.id == b.id);
-        Require(SameStored(a.stored, b.stored));
+        fuzz::Require(a.id == b.id);
+        fuzz::Require(SameStored(a.stored, b.stored));
         if (!ps::IsInterpreted(a))
             continue;
-        Require(a.type == b.type && a.integer == b.integer && a.filetime == b.filetime &&
-                a.text == b.text && a.clipFormat == b.clipFormat && a.data == b.data);
+        fuzz::Require(a.type == b.type && a.integer == b.integer && a.filetime == b.filetime &&
+                      a.text == b.text && a.clipFormat == b.clipFormat && a.data == b.data);
     }
 }
 
@@ -54,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!section)
             continue;
         const auto rewritten = ps::ReplaceSection(stream, *section);
-        Require(rewritten.has_value());
+        fuzz::Require(rewritten.has_value());
         const auto again = ps::ReadPropertySet(*rewritten, bytes.formatId);
-        Require(again.has_value());
+        fuzz::Require(again.has_value());
         CheckSame(*section, *again);
     }
     return 0;
