@@ -1,8 +1,11 @@
 // Analyze Objects on 20-megapixel layers (5477 x 3651): one with 10,000
 // particles and one with a single huge ragged region, for Area and Circle
 // objects, beside OpenCV's findContours and connectedComponentsWithStats on
-// the same layer (one thread each). "Trace only" rejects every region by a size limit: the scan,
-// the tracing, the simplification and the area, without making objects.
+// the same layer (OpenCV on one thread: findContours has no parallel form).
+// The analysis measures its objects on up to four threads; "on N threads"
+// fixes the number. "Trace only" rejects every region by a size limit: the
+// scan, the tracing, the simplification and the area, without making
+// objects.
 #include "bench_support.h"
 
 #include "binary/analyze_objects.h"
@@ -78,8 +81,8 @@ cv::Mat RaggedLayer() {
 }
 
 const cv::Mat& Layer(int kind) {
-    // Our analysis runs on one thread; so does OpenCV here, which makes its
-    // CPU time the whole of its work.
+    // OpenCV on one thread: findContours has no other form, and
+    // connectedComponentsWithStats stays comparable with it.
     static const bool singleThreaded = (cv::setNumThreads(1), true);
     (void)singleThreaded;
     static const cv::Mat layers[] = {ParticleLayer(), RaggedLayer()};
@@ -106,7 +109,9 @@ void InstallLayer(int kind) {
     TheDocument().binaryLayer.pixels.assign(layer.data, layer.data + layer.total());
 }
 
-void Analyze(benchmark::State& state, ToolType type, const AnalysisSettings& settings) {
+// `threads` 0: as many as the analysis chooses.
+void Analyze(benchmark::State& state, ToolType type, const AnalysisSettings& settings,
+             int threads = 0) {
     const int kind = int(state.range(0));
     InstallDocument();
     int made = 0;
@@ -116,7 +121,8 @@ void Analyze(benchmark::State& state, ToolType type, const AnalysisSettings& set
         ClearUndo();
         InstallLayer(kind);
         state.ResumeTiming();
-        made = AnalyzeObjects(type, settings);
+        made =
+            threads > 0 ? AnalyzeObjects(type, settings, threads) : AnalyzeObjects(type, settings);
     }
     state.SetLabel(LayerName(kind));
     state.counters["objects"] = made;
@@ -130,6 +136,10 @@ void Analyze(benchmark::State& state, ToolType type, const AnalysisSettings& set
 
 void BM_AnalyzeArea(benchmark::State& state) {
     Analyze(state, tool::Area, AnalysisSettings());
+}
+
+void BM_AnalyzeAreaOnThreads(benchmark::State& state) {
+    Analyze(state, tool::Area, AnalysisSettings(), int(state.range(1)));
 }
 
 void BM_AnalyzeAreaNoNesting(benchmark::State& state) {
@@ -225,19 +235,26 @@ void BM_OpenCvConnectedComponentsWithStats(benchmark::State& state) {
     state.counters["regions"] = found;
 }
 
-// CPU time is the figure to compare: the machines these run on are shared.
-#define LAYERS ->Arg(Particles)->Arg(Ragged)->Unit(benchmark::kMillisecond)
+// The analysis runs on several threads: "Time" is wall-clock time for every
+// benchmark alike, "CPU" the process's CPU time, all threads included. The
+// machines these run on are shared; wall time is the one that shows the
+// gain, CPU time the one that shows the cost.
+#define TIMING ->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()
+#define LAYERS ->Arg(Particles)->Arg(Ragged) TIMING
 BENCHMARK(BM_OpenCvFindContoursExternal) LAYERS;
 BENCHMARK(BM_OpenCvFindContoursCcomp) LAYERS;
 BENCHMARK(BM_OpenCvConnectedComponentsWithStats) LAYERS;
 BENCHMARK(BM_AnalyzeTraceOnly) LAYERS;
 BENCHMARK(BM_AnalyzeArea) LAYERS;
+BENCHMARK(BM_AnalyzeAreaOnThreads)
+    ->ArgsProduct({{Particles, Ragged}, {1, 2, 4}})
+    ->ArgNames({"layer", "threads"}) TIMING;
 BENCHMARK(BM_AnalyzeAreaNoNesting) LAYERS;
 BENCHMARK(BM_AnalyzeAreaListed) LAYERS;
 BENCHMARK(BM_RecomputeAnalysedAreas) LAYERS;
 // The center fit is cubic in the vertices; outlines above 200 vertices are
 // fitted to 200 points along them.
-BENCHMARK(BM_AnalyzeCircle)->Arg(Particles)->Arg(Ragged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyzeCircle) LAYERS;
 
 } // namespace
 

@@ -7,9 +7,13 @@
 #include "document/document_events.h"
 #include "document/undo_stack.h"
 #include "measure/center_fit.h"
+#include "measure/compute_measures.h"
 #include "measure/geometry.h"
+#include "measure/info_anchor.h"
 #include "measure/object_operations.h"
 #include "measure/polygon_measures.h"
+#include "measure/tool_names.h"
+#include "shell/settings.h"
 
 #include <QImage>
 #include <QPointF>
@@ -23,8 +27,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
+#include <future>
 #include <optional>
+#include <span>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -231,11 +239,62 @@ private:
     QRandomGenerator64 generator_;
 };
 
-// Accepted regions wait in a short queue before they become objects: their
-// pixels in the display image are asked for when the region is found, and
-// are at hand when the object is measured a few regions later. Measuring
-// right away would wait for memory at every row of every small particle.
-constexpr std::size_t RegionsInFlight = 16;
+// Accepted regions wait in a batch before they become objects. On one
+// thread the batch is short: the regions' pixels in the display image are
+// asked for when each is found, and are at hand when it is measured a few
+// regions later (measuring right away would wait for memory at every row of
+// every small particle). On several, a batch is measured by the other
+// threads while this one scans for the next: long enough that starting the
+// threads costs little beside the work.
+constexpr std::size_t RegionsPerBatchOnOneThread = 16;
+constexpr std::size_t RegionsPerBatchOnThreads = 256;
+
+// At most this many threads measure, the scanning one included.
+constexpr int MostThreads = 4;
+
+// An accepted region on its way to becoming an object.
+struct QueuedObject {
+    MeasureObject object;
+    // The run's first region is finalised the ordinary way, measures and
+    // all: its undo entry holds the object as it was before finalising.
+    bool viaFinalise = false;
+    bool circleFitted = true;
+};
+
+// Fits the circles and computes the measures of `objects`. Reads nothing
+// but its arguments and the display image the context points to, which
+// nobody changes during a run, so several run at once on separate objects.
+void MeasureQueued(std::span<QueuedObject> objects, ToolType type, double pixelsPerUnit,
+                   const MeasureContext& context) {
+    for (QueuedObject& queued : objects) {
+        if (type == tool::Circle && !FitCircle(queued.object, pixelsPerUnit)) {
+            queued.circleFitted = false;
+            continue;
+        }
+        if (!queued.viaFinalise)
+            ComputeMeasuresIn(queued.object, context);
+    }
+}
+
+// Lists an object whose measures are computed already, as FinaliseObject
+// lists an Area or Circle without an undo entry: the same notifications in
+// the same order, the same fields set.
+void ListMeasuredObject(MeasureObject&& object) {
+    Document& document = TheDocument();
+    NotifyDocumentObservers(&DocumentObserver::liveReadoutsCleared);
+    document.objects.push_front(std::move(object));
+    MeasureObject& listed = document.objects.front();
+    NotifyDocumentObservers(&DocumentObserver::viewInvalidated, QRectF());
+    AnnounceMeasures(listed);
+    UpdateInfoAnchor(listed);
+    if (TheSettings().showInfoBoxAfterFinalizing)
+        listed.infoBoxVisible = true;
+    if (!document.lockMode) {
+        document.currentTool = tool::Selection;
+        NotifyDocumentObservers(&DocumentObserver::currentToolChanged, tool::Selection);
+    }
+    document.modified = true;
+}
 
 // A region spanning more image bytes than this is not fetched ahead: long
 // rows stream in by themselves, and its rows would evict the others'.
@@ -244,10 +303,12 @@ constexpr std::size_t MostBytesFetchedAhead = 16 * 1024;
 class Analysis {
 public:
     Analysis(ToolType type, const AnalysisSettings& settings, BinaryLayer& layer, int width,
-             int height)
+             int height, int threads)
         : type_(type), settings_(settings), layer_{std::span<uint8_t>(layer.pixels), width, height},
           maxPoints_(MaxBoundaryPoints(width, height)),
-          pixelsPerUnit_(TheDocument().calibration.pixelsPerUnit),
+          pixelsPerUnit_(TheDocument().calibration.pixelsPerUnit), threads_(threads),
+          batchSize_(threads > 1 ? RegionsPerBatchOnThreads : RegionsPerBatchOnOneThread),
+          label_(ToolName(type).left(LabelCapacity - 1)), context_(DocumentMeasureContext()),
           remarked_(static_cast<std::size_t>(height), 0) {
         const QImage& display = TheDocument().displayImage;
         if (display.format() == QImage::Format_BGR888 && display.width() == width &&
@@ -265,8 +326,9 @@ public:
             for (; restoredEnd_ < y - RowsKeptMarked + 1; ++restoredEnd_)
                 RestoreMarks(layer_.row(restoredEnd_), static_cast<std::size_t>(layer_.width));
         }
-        while (!pending_.empty())
-            makeOldestObject();
+        if (!batch_.empty())
+            dispatchBatch();
+        listMeasuredBatch();
         restoreRemainingMarks();
         return objectsMade_;
     }
@@ -339,17 +401,86 @@ private:
             return;
         if (settings_.excludeBorderObjects && TouchesImageEdge(box, layer_.width, layer_.height))
             return;
-        // The polygon the object will keep is made in its place in the queue.
-        pending_.emplace_back(vertices.begin(), vertices.end());
-        if (!PassesSizeLimits(pending_.back(), settings_, pixelsPerUnit_)) {
-            pending_.pop_back();
+        // The polygon the object will keep is made in its place in the batch.
+        std::vector<QPointF>& polygon = batch_.emplace_back().object.points;
+        polygon.assign(vertices.begin(), vertices.end());
+        if (!PassesSizeLimits(polygon, settings_, pixelsPerUnit_)) {
+            batch_.pop_back();
             return;
         }
-        fetchImageOf(box);
-        if (pending_.size() > RegionsInFlight)
-            makeOldestObject();
+        prepareObject(batch_.back());
+        if (threads_ == 1)
+            fetchImageOf(box);
         if (!settings_.objectsContainObjects && vertices.size() > 2)
             MarkPolygonInterior(layer_, vertices, BoundaryMark, buffers_.fill);
+        if (batch_.size() >= batchSize_)
+            dispatchBatch();
+    }
+
+    // Everything of the object but its measures (and a Circle's fit).
+    void prepareObject(QueuedObject& queued) {
+        MeasureObject& object = queued.object;
+        object.guid = identifiers_.next();
+        object.toolType = type_;
+        object.color = TheDocument().drawingColor;
+        object.pointsToFinish = -1;
+        queued.viaFinalise = !anyQueued_;
+        anyQueued_ = true;
+        if (!queued.viaFinalise)
+            object.label = label_;
+    }
+
+    // On one thread the batch is measured and listed right away. Otherwise
+    // the batch before it is listed (waiting for its measures if need be),
+    // and this one is shared among the other threads.
+    void dispatchBatch() {
+        if (threads_ == 1) {
+            MeasureQueued(batch_, type_, pixelsPerUnit_, context_);
+            listBatch(batch_);
+            return;
+        }
+        listMeasuredBatch();
+        measuring_.swap(batch_);
+        const std::size_t parts = static_cast<std::size_t>(threads_ - 1);
+        const std::size_t perPart = (measuring_.size() + parts - 1) / parts;
+        for (std::size_t first = 0; first < measuring_.size(); first += perPart) {
+            const std::span<QueuedObject> part =
+                std::span(measuring_).subspan(first, std::min(perPart, measuring_.size() - first));
+            try {
+                workers_.push_back(std::async(std::launch::async, MeasureQueued, part, type_,
+                                              pixelsPerUnit_, std::cref(context_)));
+            } catch (const std::system_error&) { // no thread to be had: measure here
+                MeasureQueued(part, type_, pixelsPerUnit_, context_);
+            }
+        }
+    }
+
+    // Waits for the batch being measured and lists it.
+    void listMeasuredBatch() {
+        for (std::future<void>& worker : workers_)
+            worker.get();
+        workers_.clear();
+        listBatch(measuring_);
+    }
+
+    // Lists the objects of a measured batch in the order their regions were
+    // found; only the run's first region asks for an undo entry.
+    void listBatch(std::vector<QueuedObject>& batch) {
+        for (QueuedObject& queued : batch) {
+            const bool firstAttempt = !attempted_;
+            attempted_ = true;
+            if (!queued.circleFitted)
+                continue;
+            if (queued.viaFinalise) {
+                TheDocument().objectUnderConstruction = std::move(queued.object);
+                if (FinaliseObject(firstAttempt))
+                    ++objectsMade_;
+            } else {
+                ListMeasuredObject(std::move(queued.object));
+                ++objectsMade_;
+            }
+        }
+        batch.clear();
     }
 
     // Asks for the display image's bytes under the region's bounding box.
@@ -366,25 +497,6 @@ private:
                 __builtin_prefetch(first + offset);
             __builtin_prefetch(first + rowBytes - 1);
         }
-    }
-
-    // Turns the region found longest ago into an object.
-    void makeOldestObject() {
-        const bool firstAttempt = !attempted_;
-        attempted_ = true;
-        const Document& document = TheDocument();
-        MeasureObject object;
-        object.guid = identifiers_.next();
-        object.toolType = type_;
-        object.color = document.drawingColor;
-        object.pointsToFinish = -1;
-        object.points = std::move(pending_.front());
-        pending_.pop_front();
-        if (type_ == tool::Circle && !FitCircle(object, pixelsPerUnit_))
-            return;
-        TheDocument().objectUnderConstruction = std::move(object);
-        if (FinaliseObject(firstAttempt))
-            ++objectsMade_;
     }
 
     // A trace (and the fill of its polygon, which spans the same rows) has
@@ -436,11 +548,18 @@ private:
     LayerPixels layer_;
     std::size_t maxPoints_;
     double pixelsPerUnit_;
+    int threads_;
+    std::size_t batchSize_;
+    QString label_;
+    MeasureContext context_; // shared read-only by the measuring threads
     RunBuffers buffers_;
+    bool anyQueued_ = false;
     bool attempted_ = false;
     int objectsMade_ = 0;
-    const QImage* display_ = nullptr;          // the display image, when it matches the layer
-    std::deque<std::vector<QPointF>> pending_; // accepted regions, oldest first
+    const QImage* display_ = nullptr;        // the display image, when it matches the layer
+    std::vector<QueuedObject> batch_;        // accepted regions, in the order found
+    std::vector<QueuedObject> measuring_;    // the batch the other threads measure
+    std::vector<std::future<void>> workers_; // after measuring_: waited for before it goes
     IdentifierSource identifiers_;
     int restoredEnd_ = 0;           // rows above have had their marks restored
     std::vector<uint8_t> remarked_; // per row: marked again after its restoring
@@ -449,6 +568,11 @@ private:
 } // namespace
 
 int AnalyzeObjects(ToolType type, const AnalysisSettings& settings) {
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return AnalyzeObjects(type, settings, std::clamp(cores, 1, MostThreads));
+}
+
+int AnalyzeObjects(ToolType type, const AnalysisSettings& settings, int threads) {
     Document& document = TheDocument();
     BinaryLayer& layer = document.binaryLayer;
     if (!layer.exists() || document.width <= 0 || document.height <= 0 ||
@@ -459,7 +583,9 @@ int AnalyzeObjects(ToolType type, const AnalysisSettings& settings) {
     // the user has begun (a script can run mid-drawing) waits aside.
     std::optional<MeasureObject> drawing = std::move(document.objectUnderConstruction);
     document.objectUnderConstruction.reset();
-    const int made = Analysis(type, settings, layer, document.width, document.height).run();
+    const int made =
+        Analysis(type, settings, layer, document.width, document.height, std::max(threads, 1))
+            .run();
     document.objectUnderConstruction = std::move(drawing);
     if (made > 0)
         NotifyDocumentObservers(&DocumentObserver::statisticsInvalidated, true);

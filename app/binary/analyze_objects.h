@@ -32,8 +32,16 @@
 // they were. A boundary too long to hold is abandoned and the scan goes on.
 // Objects are made a few regions after their region is found, in the same
 // order; nothing about them depends on the layer.
+// The objects' measures are computed on up to four threads (one per core),
+// in batches of regions, while the calling thread goes on scanning; objects
+// are still listed one by one, in order, on the calling thread.
 // Returns the number of objects made.
 int AnalyzeObjects(ToolType type, const AnalysisSettings& settings);
+
+// The same on exactly `threads` threads (at least one): with one, everything
+// happens on the calling thread; with more, the calling thread scans and
+// lists while threads - 1 others measure. The result does not depend on it.
+int AnalyzeObjects(ToolType type, const AnalysisSettings& settings, int threads);
 
 // The Analyze Objects dialog, supplied by the GUI: shown with the current
 // settings, it returns the settings to store on OK and nothing on Cancel.

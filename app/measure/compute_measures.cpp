@@ -399,6 +399,10 @@ void ComputeMeasures(MeasureObject& object) {
         return;
     }
     ComputeMeasuresIn(object, DocumentMeasureContext());
+    AnnounceMeasures(object);
+}
+
+void AnnounceMeasures(MeasureObject& object) {
     InfoBoxSize(object);
     NotifyDocumentObservers(&DocumentObserver::objectRowChanged, object);
     NotifyDocumentObservers(&DocumentObserver::totalAreaChanged);

@@ -49,8 +49,15 @@ MeasureContext DocumentMeasureContext();
 // its size in whole pixels to the Crop dialog (cropRectangleSized).
 void ComputeMeasures(MeasureObject& object);
 
-// The computation itself, without notifications.
+// The computation itself, without notifications. It reads only the object
+// and the context (and the display image the context points to), so objects
+// of their own may be computed on several threads at once.
 void ComputeMeasuresIn(MeasureObject& object, const MeasureContext& context);
+
+// What ComputeMeasures does after the computation: sizes the info box and
+// tells the observers the object's row and the total area changed. Main
+// thread only.
+void AnnounceMeasures(MeasureObject& object);
 
 // A crop rectangle's width and height in whole pixels: the absolute
 // differences of its first and third corners, truncated.

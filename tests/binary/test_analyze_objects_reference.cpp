@@ -2,9 +2,9 @@
 // pixel scan that finalises every accepted region at once through
 // CreateObject and FinaliseObject and restores the marks in one pass at the
 // end. The analysis itself scans many bytes at a time, restores marks behind
-// the scan, measures regions a few at a time and draws its own identifiers;
-// none of that may show in the objects, the layer, the undo entries or the
-// notifications.
+// the scan, measures regions in batches (on several threads) and draws its
+// own identifiers; none of that may show in the objects, the layer, the undo
+// entries or the notifications.
 #include "binary/analyze_objects.h"
 #include "binary/boundary_fill.h"
 #include "binary/boundary_simplify.h"
@@ -12,6 +12,7 @@
 #include "binary/test_analyze_objects_support.h"
 #include "core/document_fixture.h"
 #include "measure/polygon_measures.h"
+#include "shell/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -251,6 +252,60 @@ TEST_F(AnalyzeObjectsReferenceTest, ObjectsLayerUndoAndNotificationsMatchThePlai
             EXPECT_EQ(actual.tools, expected.tools);
         }
     }
+}
+
+// The measures are computed on other threads in batches of a few hundred
+// regions; layers with thousands of them spread every batch over every
+// thread and end with a partial one. Area runs must equal the plain scan;
+// Circle runs (fitted off the scanning thread too) the one-thread run. The
+// Circle layer is finer: a circle fit costs far more than an area.
+TEST_F(AnalyzeObjectsReferenceTest, TheNumberOfMeasuringThreadsChangesNothing) {
+    struct RunCase {
+        const char* name;
+        ToolType type;
+        cv::Mat layer;
+        void (*adjust)(AnalysisSettings&);
+    };
+    const auto withoutNesting = [](AnalysisSettings& s) { s.objectsContainObjects = false; };
+    const RunCase cases[] = {
+        {"areas", tool::Area, SmoothRandomLayer(420, 300, 41, 0.7), nullptr},
+        {"areas without nesting", tool::Area, SmoothRandomLayer(420, 300, 41, 0.7), withoutNesting},
+        {"circles", tool::Circle, SmoothRandomLayer(240, 160, 43, 0.5), nullptr},
+    };
+    const InfoBoxContent savedIncludes = TheSettings().infoBoxIncludes;
+    // The label is part of the text the threads compose.
+    TheSettings().infoBoxIncludes = InfoBoxContent::LabelAndMeasurements;
+    for (const RunCase& run : cases) {
+        AnalysisSettings settings;
+        if (run.adjust)
+            run.adjust(settings);
+        const QImage image = RandomImage(run.layer.cols, run.layer.rows, 42);
+        const Outcome expected =
+            run.type == tool::Area
+                ? Collect(run.layer, image, [&] { return ReferenceAnalysis(settings); })
+                : Collect(run.layer, image, [&] { return AnalyzeObjects(run.type, settings, 1); });
+        ASSERT_GT(expected.made, 600) << run.name;
+        for (const int threads : {1, 2, 4}) {
+            SCOPED_TRACE(std::string(run.name) + ", " + std::to_string(threads) + " threads");
+            const Outcome actual = Collect(
+                run.layer, image, [&] { return AnalyzeObjects(run.type, settings, threads); });
+            EXPECT_EQ(actual.made, expected.made);
+            ASSERT_EQ(actual.objects.size(), expected.objects.size());
+            for (std::size_t i = 0; i < actual.objects.size(); ++i) {
+                SCOPED_TRACE("object " + std::to_string(i));
+                ExpectSameObject(actual.objects[i], expected.objects[i]);
+            }
+            EXPECT_EQ(actual.layer, expected.layer);
+            EXPECT_EQ(actual.undoKinds, expected.undoKinds);
+            EXPECT_EQ(actual.undoObjectCounts, expected.undoObjectCounts);
+            EXPECT_EQ(actual.rowsChanged, expected.rowsChanged);
+            EXPECT_EQ(actual.statisticsRefreshes, expected.statisticsRefreshes);
+            EXPECT_EQ(actual.viewInvalidations, expected.viewInvalidations);
+            EXPECT_EQ(actual.totalAreaChanges, expected.totalAreaChanges);
+            EXPECT_EQ(actual.tools, expected.tools);
+        }
+    }
+    TheSettings().infoBoxIncludes = savedIncludes;
 }
 
 TEST_F(AnalyzeObjectsReferenceTest, EveryObjectHasItsOwnRandomIdentifier) {
