@@ -24,10 +24,12 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <future>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <system_error>
@@ -252,9 +254,31 @@ constexpr std::size_t RegionsPerBatchOnThreads = 256;
 // At most this many threads measure, the scanning one included.
 constexpr int MostThreads = 4;
 
+// A region spanning more image bytes than this is not fetched ahead: long
+// rows stream in by themselves, and its rows would evict the others'.
+constexpr std::size_t MostBytesFetchedAhead = 16 * 1024;
+
+// Asks for the display image's bytes under the region's bounding box (none
+// without an image matching the layer).
+void FetchImageOf(const QImage* display, const PixelBox& box) {
+    if (!display)
+        return;
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(box.right - box.left + 1);
+    if (rowBytes * static_cast<std::size_t>(box.bottom - box.top + 1) > MostBytesFetchedAhead)
+        return;
+    const qsizetype stride = display->bytesPerLine();
+    const uchar* first = display->constBits() + box.top * stride + 3 * qsizetype(box.left);
+    for (int y = box.top; y <= box.bottom; ++y, first += stride) {
+        for (std::size_t offset = 0; offset < rowBytes; offset += 64)
+            __builtin_prefetch(first + offset);
+        __builtin_prefetch(first + rowBytes - 1);
+    }
+}
+
 // An accepted region on its way to becoming an object.
 struct QueuedObject {
     MeasureObject object;
+    PixelBox box;
     // The run's first region is finalised the ordinary way, measures and
     // all: its undo entry holds the object as it was before finalising.
     bool viaFinalise = false;
@@ -265,8 +289,16 @@ struct QueuedObject {
 // but its arguments and the display image the context points to, which
 // nobody changes during a run, so several run at once on separate objects.
 void MeasureQueued(std::span<QueuedObject> objects, ToolType type, double pixelsPerUnit,
-                   const MeasureContext& context) {
-    for (QueuedObject& queued : objects) {
+                   const MeasureContext& context, const QImage* display) {
+    // Measuring a region right after asking for its pixels would wait for
+    // memory at every row of a small particle: ask a few regions ahead.
+    constexpr std::size_t FetchedAhead = 8;
+    for (std::size_t i = 0; i < std::min(FetchedAhead, objects.size()); ++i)
+        FetchImageOf(display, objects[i].box);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (i + FetchedAhead < objects.size())
+            FetchImageOf(display, objects[i + FetchedAhead].box);
+        QueuedObject& queued = objects[i];
         if (type == tool::Circle && !FitCircle(queued.object, pixelsPerUnit)) {
             queued.circleFitted = false;
             continue;
@@ -275,6 +307,108 @@ void MeasureQueued(std::span<QueuedObject> objects, ToolType type, double pixels
             ComputeMeasuresIn(queued.object, context);
     }
 }
+
+// The threads that measure a run's batches besides the scanning one. They
+// live as long as the run, so that the buffers measuring reuses (thread
+// local) are grown once per run, not once per batch. Every thread measures
+// its own slice of the batch; the batch is not touched by anyone else until
+// wait() returns.
+class MeasuringThreads {
+public:
+    MeasuringThreads(int count, ToolType type, double pixelsPerUnit, const MeasureContext& context,
+                     const QImage* display)
+        : type_(type), pixelsPerUnit_(pixelsPerUnit), context_(context), display_(display) {
+        for (int i = 0; i < count; ++i) {
+            try {
+                threads_.emplace_back([this, i] { work(static_cast<std::size_t>(i)); });
+            } catch (const std::system_error&) { // fewer threads then, or none
+                break;
+            }
+        }
+    }
+
+    ~MeasuringThreads() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+
+    MeasuringThreads(const MeasuringThreads&) = delete;
+    MeasuringThreads& operator=(const MeasuringThreads&) = delete;
+
+    bool any() const { return !threads_.empty(); }
+
+    // Hands `batch` out; it stays theirs until wait().
+    void start(std::span<QueuedObject> batch) {
+        {
+            const std::lock_guard lock(mutex_);
+            batch_ = batch;
+            busy_ = threads_.size();
+            ++generation_;
+        }
+        wake_.notify_all();
+    }
+
+    // Until every slice of the batch is measured; rethrows what measuring
+    // threw (an allocation failing).
+    void wait() {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return busy_ == 0; });
+        batch_ = {};
+        if (error_)
+            std::rethrow_exception(std::exchange(error_, nullptr));
+    }
+
+private:
+    void work(std::size_t index) {
+        uint64_t seen = 0;
+        const MeasureContext context = context_; // a copy of its own
+        for (;;) {
+            std::span<QueuedObject> slice;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+                if (stopping_)
+                    return;
+                seen = generation_;
+                const std::size_t parts = threads_.size();
+                const std::size_t first = batch_.size() * index / parts;
+                const std::size_t last = batch_.size() * (index + 1) / parts;
+                slice = batch_.subspan(first, last - first);
+            }
+            std::exception_ptr error;
+            try {
+                MeasureQueued(slice, type_, pixelsPerUnit_, context, display_);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            {
+                const std::lock_guard lock(mutex_);
+                if (error && !error_)
+                    error_ = error;
+                if (--busy_ == 0)
+                    done_.notify_all();
+            }
+        }
+    }
+
+    const ToolType type_;
+    const double pixelsPerUnit_;
+    const MeasureContext& context_;
+    const QImage* const display_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::span<QueuedObject> batch_;
+    std::size_t busy_ = 0;
+    uint64_t generation_ = 0;
+    bool stopping_ = false;
+    std::exception_ptr error_;
+    std::vector<std::thread> threads_; // last: started once the rest is ready
+};
 
 // Lists an object whose measures are computed already, as FinaliseObject
 // lists an Area or Circle without an undo entry: the same notifications in
@@ -296,10 +430,6 @@ void ListMeasuredObject(MeasureObject&& object) {
     document.modified = true;
 }
 
-// A region spanning more image bytes than this is not fetched ahead: long
-// rows stream in by themselves, and its rows would evict the others'.
-constexpr std::size_t MostBytesFetchedAhead = 16 * 1024;
-
 class Analysis {
 public:
     Analysis(ToolType type, const AnalysisSettings& settings, BinaryLayer& layer, int width,
@@ -314,6 +444,8 @@ public:
         if (display.format() == QImage::Format_BGR888 && display.width() == width &&
             display.height() == height)
             display_ = &display;
+        if (threads > 1)
+            measurers_.emplace(threads - 1, type, pixelsPerUnit_, context_, display_);
     }
 
     int run() {
@@ -408,9 +540,10 @@ private:
             batch_.pop_back();
             return;
         }
+        batch_.back().box = box;
         prepareObject(batch_.back());
-        if (threads_ == 1)
-            fetchImageOf(box);
+        if (!measurers_) // measured here: its pixels are at hand by then
+            FetchImageOf(display_, box);
         if (!settings_.objectsContainObjects && vertices.size() > 2)
             MarkPolygonInterior(layer_, vertices, BoundaryMark, buffers_.fill);
         if (batch_.size() >= batchSize_)
@@ -432,34 +565,22 @@ private:
 
     // On one thread the batch is measured and listed right away. Otherwise
     // the batch before it is listed (waiting for its measures if need be),
-    // and this one is shared among the other threads.
+    // and this one is handed to the other threads.
     void dispatchBatch() {
-        if (threads_ == 1) {
-            MeasureQueued(batch_, type_, pixelsPerUnit_, context_);
+        if (!measurers_ || !measurers_->any()) {
+            MeasureQueued(batch_, type_, pixelsPerUnit_, context_, display_);
             listBatch(batch_);
             return;
         }
         listMeasuredBatch();
         measuring_.swap(batch_);
-        const std::size_t parts = static_cast<std::size_t>(threads_ - 1);
-        const std::size_t perPart = (measuring_.size() + parts - 1) / parts;
-        for (std::size_t first = 0; first < measuring_.size(); first += perPart) {
-            const std::span<QueuedObject> part =
-                std::span(measuring_).subspan(first, std::min(perPart, measuring_.size() - first));
-            try {
-                workers_.push_back(std::async(std::launch::async, MeasureQueued, part, type_,
-                                              pixelsPerUnit_, std::cref(context_)));
-            } catch (const std::system_error&) { // no thread to be had: measure here
-                MeasureQueued(part, type_, pixelsPerUnit_, context_);
-            }
-        }
+        measurers_->start(measuring_);
     }
 
     // Waits for the batch being measured and lists it.
     void listMeasuredBatch() {
-        for (std::future<void>& worker : workers_)
-            worker.get();
-        workers_.clear();
+        if (measurers_)
+            measurers_->wait();
         listBatch(measuring_);
     }
 
@@ -481,22 +602,6 @@ private:
             }
         }
         batch.clear();
-    }
-
-    // Asks for the display image's bytes under the region's bounding box.
-    void fetchImageOf(const PixelBox& box) const {
-        if (!display_)
-            return;
-        const std::size_t rowBytes = 3 * static_cast<std::size_t>(box.right - box.left + 1);
-        if (rowBytes * static_cast<std::size_t>(box.bottom - box.top + 1) > MostBytesFetchedAhead)
-            return;
-        const qsizetype stride = display_->bytesPerLine();
-        const uchar* first = display_->constBits() + box.top * stride + 3 * qsizetype(box.left);
-        for (int y = box.top; y <= box.bottom; ++y, first += stride) {
-            for (std::size_t offset = 0; offset < rowBytes; offset += 64)
-                __builtin_prefetch(first + offset);
-            __builtin_prefetch(first + rowBytes - 1);
-        }
     }
 
     // A trace (and the fill of its polygon, which spans the same rows) has
@@ -556,10 +661,11 @@ private:
     bool anyQueued_ = false;
     bool attempted_ = false;
     int objectsMade_ = 0;
-    const QImage* display_ = nullptr;        // the display image, when it matches the layer
-    std::vector<QueuedObject> batch_;        // accepted regions, in the order found
-    std::vector<QueuedObject> measuring_;    // the batch the other threads measure
-    std::vector<std::future<void>> workers_; // after measuring_: waited for before it goes
+    const QImage* display_ = nullptr;     // the display image, when it matches the layer
+    std::vector<QueuedObject> batch_;     // accepted regions, in the order found
+    std::vector<QueuedObject> measuring_; // the batch the other threads measure
+    // After the batches: stopped (having finished the batch) before they go.
+    std::optional<MeasuringThreads> measurers_;
     IdentifierSource identifiers_;
     int restoredEnd_ = 0;           // rows above have had their marks restored
     std::vector<uint8_t> remarked_; // per row: marked again after its restoring
