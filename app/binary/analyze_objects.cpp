@@ -444,8 +444,6 @@ public:
         if (display.format() == QImage::Format_BGR888 && display.width() == width &&
             display.height() == height)
             display_ = &display;
-        if (threads > 1)
-            measurers_.emplace(threads - 1, type, pixelsPerUnit_, context_, display_);
     }
 
     int run() {
@@ -542,7 +540,7 @@ private:
         }
         batch_.back().box = box;
         prepareObject(batch_.back());
-        if (!measurers_) // measured here: its pixels are at hand by then
+        if (threads_ == 1) // measured here: its pixels are at hand by then
             FetchImageOf(display_, box);
         if (!settings_.objectsContainObjects && vertices.size() > 2)
             MarkPolygonInterior(layer_, vertices, BoundaryMark, buffers_.fill);
@@ -565,8 +563,11 @@ private:
 
     // On one thread the batch is measured and listed right away. Otherwise
     // the batch before it is listed (waiting for its measures if need be),
-    // and this one is handed to the other threads.
+    // and this one is handed to the other threads. They are started by the
+    // first full batch: a run that finds fewer regions stays on one thread.
     void dispatchBatch() {
+        if (threads_ > 1 && !measurers_ && batch_.size() >= batchSize_)
+            measurers_.emplace(threads_ - 1, type_, pixelsPerUnit_, context_, display_);
         if (!measurers_ || !measurers_->any()) {
             MeasureQueued(batch_, type_, pixelsPerUnit_, context_, display_);
             listBatch(batch_);

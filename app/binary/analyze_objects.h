@@ -30,8 +30,8 @@
 // Boundary pixels are marked during the run and set to 255 again by its end
 // (rows the scan has passed as it goes), so rejected regions come back as
 // they were. A boundary too long to hold is abandoned and the scan goes on.
-// Objects are made a few regions after their region is found, in the same
-// order; nothing about them depends on the layer.
+// Objects are made a batch of regions after their region is found, in the
+// same order; nothing about them depends on the layer.
 // The objects' measures are computed on up to four threads (one per core),
 // in batches of regions, while the calling thread goes on scanning; objects
 // are still listed one by one, in order, on the calling thread.
