@@ -13,6 +13,7 @@
 #include "core/document_fixture.h"
 #include "measure/polygon_measures.h"
 #include "shell/settings.h"
+#include "support/random_image.h"
 
 #include <gtest/gtest.h>
 
@@ -94,19 +95,6 @@ cv::Mat LateHoleLayer() {
     return layer;
 }
 
-// The display image: random bytes, so that every object's intensities
-// depend on exactly which pixels it covers.
-QImage RandomImage(int width, int height, uint32_t seed) {
-    QImage image(width, height, QImage::Format_BGR888);
-    std::mt19937 random(seed);
-    for (int y = 0; y < height; ++y) {
-        uchar* row = image.scanLine(y);
-        for (int i = 0; i < 3 * width; ++i)
-            row[i] = static_cast<uchar>(random());
-    }
-    return image;
-}
-
 struct Outcome {
     int made = 0;
     std::vector<MeasureObject> objects; // list order, newest first
@@ -146,6 +134,24 @@ void ExpectSameObject(const MeasureObject& a, const MeasureObject& b) {
     EXPECT_EQ(a.selected, b.selected);
     EXPECT_EQ(a.deleted, b.deleted);
     EXPECT_EQ(a.keepInfoText, b.keepInfoText);
+}
+
+// Two runs made the same objects, layer, undo entries and notifications.
+void ExpectSameOutcome(const Outcome& actual, const Outcome& expected) {
+    EXPECT_EQ(actual.made, expected.made);
+    ASSERT_EQ(actual.objects.size(), expected.objects.size());
+    for (std::size_t i = 0; i < actual.objects.size(); ++i) {
+        SCOPED_TRACE("object " + std::to_string(i));
+        ExpectSameObject(actual.objects[i], expected.objects[i]);
+    }
+    EXPECT_EQ(actual.layer, expected.layer);
+    EXPECT_EQ(actual.undoKinds, expected.undoKinds);
+    EXPECT_EQ(actual.undoObjectCounts, expected.undoObjectCounts);
+    EXPECT_EQ(actual.rowsChanged, expected.rowsChanged);
+    EXPECT_EQ(actual.statisticsRefreshes, expected.statisticsRefreshes);
+    EXPECT_EQ(actual.viewInvalidations, expected.viewInvalidations);
+    EXPECT_EQ(actual.totalAreaChanges, expected.totalAreaChanges);
+    EXPECT_EQ(actual.tools, expected.tools);
 }
 
 class AnalyzeObjectsReferenceTest : public DocumentTest {
@@ -224,7 +230,8 @@ TEST_F(AnalyzeObjectsReferenceTest, ObjectsLayerUndoAndNotificationsMatchThePlai
     };
     uint32_t seed = 1;
     for (const LayerCase& layerCase : layers) {
-        const QImage image = RandomImage(layerCase.layer.cols, layerCase.layer.rows, ++seed);
+        const QImage image =
+            test_support::RandomBgrImage(layerCase.layer.cols, layerCase.layer.rows, ++seed);
         for (const SettingsCase& settingsCase : settingsCases) {
             SCOPED_TRACE(std::string(layerCase.name) + ", " + settingsCase.name);
             AnalysisSettings settings;
@@ -236,20 +243,7 @@ TEST_F(AnalyzeObjectsReferenceTest, ObjectsLayerUndoAndNotificationsMatchThePlai
                                            [&] { return AnalyzeObjects(tool::Area, settings); });
 
             ASSERT_GT(expected.made, 0);
-            EXPECT_EQ(actual.made, expected.made);
-            ASSERT_EQ(actual.objects.size(), expected.objects.size());
-            for (std::size_t i = 0; i < actual.objects.size(); ++i) {
-                SCOPED_TRACE("object " + std::to_string(i));
-                ExpectSameObject(actual.objects[i], expected.objects[i]);
-            }
-            EXPECT_EQ(actual.layer, expected.layer);
-            EXPECT_EQ(actual.undoKinds, expected.undoKinds);
-            EXPECT_EQ(actual.undoObjectCounts, expected.undoObjectCounts);
-            EXPECT_EQ(actual.rowsChanged, expected.rowsChanged);
-            EXPECT_EQ(actual.statisticsRefreshes, expected.statisticsRefreshes);
-            EXPECT_EQ(actual.viewInvalidations, expected.viewInvalidations);
-            EXPECT_EQ(actual.totalAreaChanges, expected.totalAreaChanges);
-            EXPECT_EQ(actual.tools, expected.tools);
+            ExpectSameOutcome(actual, expected);
         }
     }
 }
@@ -279,7 +273,7 @@ TEST_F(AnalyzeObjectsReferenceTest, TheNumberOfMeasuringThreadsChangesNothing) {
         AnalysisSettings settings;
         if (run.adjust)
             run.adjust(settings);
-        const QImage image = RandomImage(run.layer.cols, run.layer.rows, 42);
+        const QImage image = test_support::RandomBgrImage(run.layer.cols, run.layer.rows, 42);
         const Outcome expected =
             run.type == tool::Area
                 ? Collect(run.layer, image, [&] { return ReferenceAnalysis(settings); })
@@ -289,20 +283,7 @@ TEST_F(AnalyzeObjectsReferenceTest, TheNumberOfMeasuringThreadsChangesNothing) {
             SCOPED_TRACE(std::string(run.name) + ", " + std::to_string(threads) + " threads");
             const Outcome actual = Collect(
                 run.layer, image, [&] { return AnalyzeObjects(run.type, settings, threads); });
-            EXPECT_EQ(actual.made, expected.made);
-            ASSERT_EQ(actual.objects.size(), expected.objects.size());
-            for (std::size_t i = 0; i < actual.objects.size(); ++i) {
-                SCOPED_TRACE("object " + std::to_string(i));
-                ExpectSameObject(actual.objects[i], expected.objects[i]);
-            }
-            EXPECT_EQ(actual.layer, expected.layer);
-            EXPECT_EQ(actual.undoKinds, expected.undoKinds);
-            EXPECT_EQ(actual.undoObjectCounts, expected.undoObjectCounts);
-            EXPECT_EQ(actual.rowsChanged, expected.rowsChanged);
-            EXPECT_EQ(actual.statisticsRefreshes, expected.statisticsRefreshes);
-            EXPECT_EQ(actual.viewInvalidations, expected.viewInvalidations);
-            EXPECT_EQ(actual.totalAreaChanges, expected.totalAreaChanges);
-            EXPECT_EQ(actual.tools, expected.tools);
+            ExpectSameOutcome(actual, expected);
         }
     }
     TheSettings().infoBoxIncludes = savedIncludes;

@@ -2,6 +2,7 @@
 // finalising an Area measures it once, the center fit beyond its distance
 // table, and pixel sums over runs long enough to fold their lanes.
 #include "core/measure_test_support.h"
+#include "support/random_image.h"
 
 #include "measure/center_fit.h"
 #include "measure/geometry.h"
@@ -22,17 +23,6 @@
 using namespace measure_test;
 
 namespace {
-
-QImage NoiseImage(int width, int height, uint32_t seed) {
-    QImage image(width, height, QImage::Format_BGR888);
-    std::mt19937 random(seed);
-    for (int y = 0; y < height; ++y) {
-        uchar* row = image.scanLine(y);
-        for (int i = 0; i < 3 * width; ++i)
-            row[i] = static_cast<uchar>(random());
-    }
-    return image;
-}
 
 bool SameBits(double a, double b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
@@ -63,7 +53,7 @@ TEST_F(FinalisedArea, EqualsOneComputationOfTheListedObject) {
         SCOPED_TRACE(c.name);
         ResetAll();
         UseUniformImage(100, 80, Qt::gray);
-        TheDocument().displayImage = NoiseImage(100, 80, 3);
+        TheDocument().displayImage = test_support::RandomBgrImage(100, 80, 3);
         TheDocument().calibration.pixelsPerUnit = 2.5;
         TheSettings().infoBoxIncludes = c.includes;
         TheDocument().currentTool = tool::Area;
@@ -134,7 +124,7 @@ TEST(FitCenterWithoutTable, EqualsThePlainTripleLoop) {
 // plain loop is the oracle. Runs of up to 4999 pixels pass the 4112 pixels
 // after which the lanes must be folded; odd lengths leave tails of every size.
 TEST(SumMaskPixelsOfLongRuns, EqualTheSumsOfAPlainLoop) {
-    const QImage image = NoiseImage(5001, 7, 17);
+    const QImage image = test_support::RandomBgrImage(5001, 7, 17);
     const QRect rectangles[] = {
         QRect(QPoint(0, 0), QPoint(5000, 6)),  QRect(QPoint(1, 2), QPoint(4999, 3)),
         QRect(QPoint(7, 0), QPoint(4119, 6)),  QRect(QPoint(13, 1), QPoint(4126, 1)),
