@@ -9,7 +9,6 @@
 #include "measure/center_fit.h"
 #include "measure/compute_measures.h"
 #include "measure/geometry.h"
-#include "measure/info_anchor.h"
 #include "measure/object_operations.h"
 #include "measure/polygon_measures.h"
 #include "measure/tool_names.h"
@@ -420,14 +419,7 @@ void ListMeasuredObject(MeasureObject&& object) {
     MeasureObject& listed = document.objects.front();
     NotifyDocumentObservers(&DocumentObserver::viewInvalidated, QRectF());
     AnnounceMeasures(listed);
-    UpdateInfoAnchor(listed);
-    if (TheSettings().showInfoBoxAfterFinalizing)
-        listed.infoBoxVisible = true;
-    if (!document.lockMode) {
-        document.currentTool = tool::Selection;
-        NotifyDocumentObservers(&DocumentObserver::currentToolChanged, tool::Selection);
-    }
-    document.modified = true;
+    FinishListedObject(listed);
 }
 
 class Analysis {

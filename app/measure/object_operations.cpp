@@ -119,13 +119,17 @@ MeasureObject* FinaliseObject(bool recordUndo) {
     }
 
     ComputeMeasures(listed);
+    FinishListedObject(listed);
+    return &listed;
+}
+
+void FinishListedObject(MeasureObject& listed) {
     UpdateInfoAnchor(listed);
     if (TheSettings().showInfoBoxAfterFinalizing)
         listed.infoBoxVisible = true;
-    if (!document.lockMode)
+    if (!TheDocument().lockMode)
         SetCurrentTool(tool::Selection);
-    document.modified = true;
-    return &listed;
+    TheDocument().modified = true;
 }
 
 ObjectList::iterator DeleteObject(ObjectList::iterator object, bool removeRow) {

@@ -34,6 +34,11 @@ MeasureObject CreateObject(int32_t pointsToFinish);
 // Returns the listed object, or null when there was none or it was consumed.
 MeasureObject* FinaliseObject(bool recordUndo);
 
+// The last steps of finalising a listed object whose measures are computed:
+// info anchor, info box, the tool after it, `modified`. For callers that list
+// objects measured elsewhere (object analysis).
+void FinishListedObject(MeasureObject& listed);
+
 // Deletes a listed object: its measurements-list row too when removeRow is
 // set; sets `modified`. Returns the iterator after it.
 ObjectList::iterator DeleteObject(ObjectList::iterator object, bool removeRow);
