@@ -2,9 +2,8 @@
 // play succeeds exactly with an image of the size the header promises, and
 // fails with no image and a reason.
 #include "document/metafile_player.h"
+#include "fuzz_offscreen_gui.h"
 #include "fuzz_support.h"
-
-#include <QGuiApplication>
 
 #include <cstdlib>
 
@@ -20,13 +19,6 @@ constexpr qint64 MaxFuzzPixels = 1 << 20;
 // they are not the player's allocations.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
-}
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    // Fonts need the application object; no display is needed.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication application(*argc, *argv);
-    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,20 +1,14 @@
 // libFuzzer target: annotation RTF. Whatever the reader makes of the bytes,
 // the writer must put it into RTF that reads back to the same text.
 #include "document/rtf_text.h"
+#include "fuzz_offscreen_gui.h"
 
-#include <QGuiApplication>
 #include <QTextDocument>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication application(*argc, *argv);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

@@ -2,11 +2,11 @@
 // with objects and a binary layer. Endless loops end as Escape ends them.
 #include "document/document.h"
 #include "document/undo_stack.h"
+#include "fuzz_offscreen_gui.h"
 #include "measure/tool_type.h"
 #include "script/script_run.h"
 #include "script/script_variables.h"
 
-#include <QGuiApplication>
 #include <QImage>
 
 #include <cstddef>
@@ -43,16 +43,11 @@ void FreshDocument() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication application(*argc, *argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FreshDocument();
     ResetScriptVariables();
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QString text =
+        QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     int polls = 0;
     ScriptRunHooks hooks;
     hooks.escapePressed = [&polls] { return ++polls > 200; };
