@@ -95,9 +95,9 @@ int FilterThreadCount();
 // together cover 0 .. height - 1. Every band's workspace is made by `make()`
 // in the calling thread before anything runs, so running out of memory
 // (std::bad_alloc) happens before a single byte is written. Images below a
-// few megabytes run as one band.
+// few megabytes run as one band. Returns the workspaces, band by band.
 template <typename Make, typename Run>
-void RunInRowBands(int height, std::size_t bytesPerRow, Make make, Run run) {
+auto RunInRowBands(int height, std::size_t bytesPerRow, Make make, Run run) {
     constexpr std::size_t SmallImageBytes = std::size_t(1) << 21;
     constexpr int MinimumBandRows = 32;
     int bands = FilterThreadCount();
@@ -122,6 +122,7 @@ void RunInRowBands(int height, std::size_t bytesPerRow, Make make, Run run) {
     run(workspaces[0], 0, bandStart(1));
     for (std::thread& thread : threads)
         thread.join();
+    return workspaces;
 }
 
 // Index of the source row or column that stands for position p.

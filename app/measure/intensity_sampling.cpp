@@ -1,6 +1,7 @@
 #include "measure/intensity_sampling.h"
 
 #include "document/document.h"
+#include "imaging/neighbourhood_buffers.h"
 #include "measure/ellipse_geometry.h"
 #include "measure/geometry.h"
 #include "measure/pixel_coordinates.h"
@@ -178,14 +179,55 @@ private:
 
 } // namespace
 
-PixelSums SumMaskPixels(const SamplingMask& mask, const QImage& image) {
-    if (image.isNull() || image.format() != QImage::Format_BGR888)
-        return PixelSums{};
-    const QRect bounds = image.rect();
+namespace {
+
+// The image rectangle holding every pixel the mask can cover (empty when it
+// covers none of the image).
+QRect MaskBounds(const SamplingMask& mask, const QRect& image) {
+    switch (mask.shape) {
+    case SamplingMask::Shape::Polygon: {
+        if (mask.polygon.empty())
+            return QRect();
+        int left = mask.polygon.front().x(), right = left;
+        int top = mask.polygon.front().y(), bottom = top;
+        for (const QPoint& p : mask.polygon) {
+            left = std::min(left, p.x());
+            right = std::max(right, p.x());
+            top = std::min(top, p.y());
+            bottom = std::max(bottom, p.y());
+        }
+        return QRect(QPoint(left, top), QPoint(right, bottom)) & image;
+    }
+    case SamplingMask::Shape::Circle: {
+        const int64_t r = mask.circleRadius;
+        const int64_t cx = mask.circleCenter.x(), cy = mask.circleCenter.y();
+        const auto clamp = [](int64_t v, int low, int high) {
+            return static_cast<int>(std::clamp<int64_t>(v, low, high));
+        };
+        if (r <= 0 || cx + r <= image.left() || cx - r > image.right() || cy + r <= image.top() ||
+            cy - r > image.bottom())
+            return QRect();
+        return QRect(QPoint(clamp(cx - r, image.left(), image.right()),
+                            clamp(cy - r, image.top(), image.bottom())),
+                     QPoint(clamp(cx + r - 1, image.left(), image.right()),
+                            clamp(cy + r - 1, image.top(), image.bottom())));
+    }
+    case SamplingMask::Shape::None:
+        break;
+    }
+    return QRect();
+}
+
+// Masks whose bounding box spans fewer image bytes than this are summed on
+// the calling thread: starting threads would cost more than they save.
+constexpr std::size_t BandedMaskBytes = std::size_t(4) << 20;
+
+// Sums the mask's pixels within `clip` (inside the image) into `sums`.
+void SumMaskRuns(const SamplingMask& mask, const QImage& image, const QRect& clip,
+                 ChannelSums& sums) {
     const uchar* const bits = image.constBits();
     const qsizetype stride = image.bytesPerLine();
-    ChannelSums sums;
-    const int height = image.height();
+    const int end = clip.bottom() + 1;
     const auto addRun = [&](const PixelRun& run) {
         const uchar* const first = bits + run.y * stride + qsizetype(run.begin) * 3;
         // Runs come row by row, so the pixels below this run are likely
@@ -193,7 +235,7 @@ PixelSums SumMaskPixels(const SamplingMask& mask, const QImage& image) {
         // can straddle cache lines). Small shapes scattered over a large
         // image otherwise wait for memory at the start of every row.
         const qsizetype lastByte = qsizetype(run.end - run.begin) * 3 - 1;
-        for (int ahead = 1; ahead <= 3 && run.y + ahead < height; ++ahead) {
+        for (int ahead = 1; ahead <= 3 && run.y + ahead < end; ++ahead) {
             __builtin_prefetch(first + ahead * stride);
             __builtin_prefetch(first + ahead * stride + lastByte);
         }
@@ -201,16 +243,50 @@ PixelSums SumMaskPixels(const SamplingMask& mask, const QImage& image) {
     };
     switch (mask.shape) {
     case SamplingMask::Shape::Polygon:
-        FillPolygonRuns(mask.polygon, bounds, addRun);
+        FillPolygonRuns(mask.polygon, clip, addRun);
         break;
     case SamplingMask::Shape::Circle:
-        FillCircleRuns(mask.circleCenter.x(), mask.circleCenter.y(), mask.circleRadius, bounds,
+        FillCircleRuns(mask.circleCenter.x(), mask.circleCenter.y(), mask.circleRadius, clip,
                        addRun);
         break;
     case SamplingMask::Shape::None:
         break;
     }
-    return sums.result();
+}
+
+} // namespace
+
+PixelSums SumMaskPixels(const SamplingMask& mask, const QImage& image) {
+    if (image.isNull() || image.format() != QImage::Format_BGR888)
+        return PixelSums{};
+    const QRect box = MaskBounds(mask, image.rect());
+    if (box.isEmpty())
+        return PixelSums{};
+    // A mask spanning megabytes of the image (a region over most of it) is
+    // summed in bands of its rows on several threads: one thread alone waits
+    // for memory. Every band rasterises its own rows, and the sums are whole
+    // numbers, so the result does not depend on the bands.
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(box.width());
+    if (rowBytes * static_cast<std::size_t>(box.height()) < BandedMaskBytes) {
+        ChannelSums sums;
+        SumMaskRuns(mask, image, box, sums);
+        return sums.result();
+    }
+    std::vector<ChannelSums> bands = RunInRowBands(
+        box.height(), rowBytes, [] { return ChannelSums(); },
+        [&](ChannelSums& sums, int first, int end) {
+            SumMaskRuns(mask, image, QRect(box.left(), box.top() + first, box.width(), end - first),
+                        sums);
+        });
+    PixelSums total;
+    for (ChannelSums& band : bands) {
+        const PixelSums sums = band.result();
+        total.count += sums.count;
+        total.red += sums.red;
+        total.green += sums.green;
+        total.blue += sums.blue;
+    }
+    return total;
 }
 
 double HueDegrees(double red, double green, double blue) {

@@ -4,6 +4,7 @@
 #include "core/measure_test_support.h"
 #include "support/random_image.h"
 
+#include "imaging/neighbourhood_buffers.h"
 #include "measure/center_fit.h"
 #include "measure/geometry.h"
 #include "measure/intensity_sampling.h"
@@ -151,6 +152,57 @@ TEST(SumMaskPixelsOfLongRuns, EqualTheSumsOfAPlainLoop) {
         EXPECT_EQ(sums.green, expected.green);
         EXPECT_EQ(sums.red, expected.red);
     }
+}
+
+// Masks spanning megabytes are summed in row bands on several threads. The
+// sums must not depend on how many: every band count against one plain loop
+// over the runs of the whole mask, for a ragged polygon and a circle that
+// both reach past the image's edges.
+TEST(SumMaskPixelsInBands, EqualTheSumsOfAPlainLoopForEveryThreadCount) {
+    const QImage image = test_support::RandomBgrImage(1601, 1203, 23);
+    SamplingMask star;
+    star.shape = SamplingMask::Shape::Polygon;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> radius(450.0, 900.0);
+    for (int i = 0; i < 1000; ++i) {
+        const double angle = 2 * std::numbers::pi * i / 1000;
+        const double r = radius(random);
+        star.polygon.emplace_back(int(800 + r * std::cos(angle)), int(600 + r * std::sin(angle)));
+    }
+    SamplingMask circle;
+    circle.shape = SamplingMask::Shape::Circle;
+    circle.circleCenter = QPoint(300, 700);
+    circle.circleRadius = 1000;
+
+    for (const SamplingMask* mask : {&star, &circle}) {
+        PixelSums expected;
+        const auto add = [&](const PixelRun& run) {
+            for (int x = run.begin; x < run.end; ++x) {
+                const uchar* p = image.constScanLine(run.y) + 3 * x;
+                ++expected.count;
+                expected.blue += p[0];
+                expected.green += p[1];
+                expected.red += p[2];
+            }
+        };
+        if (mask->shape == SamplingMask::Shape::Polygon)
+            FillPolygonRuns(mask->polygon, image.rect(), add);
+        else
+            FillCircleRuns(mask->circleCenter.x(), mask->circleCenter.y(), mask->circleRadius,
+                           image.rect(), add);
+        ASSERT_GT(expected.count, 1000000u);
+        for (int threads : {1, 2, 3, 8}) {
+            SCOPED_TRACE(testing::Message() << (mask == &star ? "star" : "circle") << " on "
+                                            << threads << " threads");
+            SetFilterThreadCount(threads);
+            const PixelSums sums = SumMaskPixels(*mask, image);
+            EXPECT_EQ(sums.count, expected.count);
+            EXPECT_EQ(sums.blue, expected.blue);
+            EXPECT_EQ(sums.green, expected.green);
+            EXPECT_EQ(sums.red, expected.red);
+        }
+    }
+    SetFilterThreadCount(0);
 }
 
 // The fill reuses its edge lists between calls; a visitor that fills another
