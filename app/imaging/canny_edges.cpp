@@ -1,5 +1,8 @@
 #include "imaging/canny_edges.h"
 
+#include "imaging/canny_row_kernels.h"
+#include "imaging/neighbourhood_buffers.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -35,9 +38,10 @@ std::vector<float> GaussianKernel(double sigma, int centre) {
 }
 
 // out[i] += in[i] x k for i < count. Blocks of a fixed length let the
-// compiler use vector instructions at -O2; each element still gets the same
-// single multiply and add, so the sums are those of a plain loop.
-void AddScaled(float* __restrict out, const float* __restrict in, float k, int count) {
+// compiler use vector instructions; each element still gets the same single
+// multiply and add (never fused), so the sums are those of a plain loop.
+ORVALIS_ROW_KERNEL void AddScaled(float* __restrict out, const float* __restrict in, float k,
+                                  int count) {
     constexpr int Block = 8;
     int i = 0;
     for (; i + Block <= count; i += Block)
@@ -45,6 +49,13 @@ void AddScaled(float* __restrict out, const float* __restrict in, float k, int c
             out[i + j] += in[i + j] * k;
     for (; i < count; ++i)
         out[i] += in[i] * k;
+}
+
+// The column sums scaled and truncated to 16 bits, in double precision.
+ORVALIS_ROW_KERNEL void ScaleToSmoothed(const float* __restrict dot, double used, int count,
+                                        int16_t* __restrict out) {
+    for (int x = 0; x < count; ++x)
+        out[x] = static_cast<int16_t>(dot[x] * SmoothingScale / used + 0.5);
 }
 
 // Sum of kernel[first..last] in index order, as the smoothing divides by it.
@@ -55,17 +66,16 @@ float KernelSum(const std::vector<float>& kernel, int first, int last) {
     return sum;
 }
 
-// Along rows: each sample's weighted sum over the part of the window inside
-// the row, divided by the weights used. Inside the row the window is whole
-// and the sums run over all pixels of a row at once (one kernel weight at a
-// time, each pixel's terms still added in window order).
-void SmoothRows(const uint8_t* grey, int width, int height, const std::vector<float>& kernel,
-                int centre, std::vector<float>& rows) {
+// Along rows y0 .. y1 - 1: each sample's weighted sum over the part of the
+// window inside the row, divided by the weights used. Inside the row the
+// window is whole and the sums run over all pixels of a row at once (one
+// kernel weight at a time, each pixel's terms still added in window order).
+void SmoothRows(const uint8_t* grey, int width, const std::vector<float>& kernel, int centre,
+                int y0, int y1, std::vector<float>& line, float* rows) {
     const float wholeSum = KernelSum(kernel, 0, 2 * centre);
-    std::vector<float> line(width);
-    for (int y = 0; y < height; ++y) {
+    for (int y = y0; y < y1; ++y) {
         const uint8_t* in = grey + static_cast<std::ptrdiff_t>(y) * width;
-        float* out = rows.data() + static_cast<std::ptrdiff_t>(y) * width;
+        float* out = rows + static_cast<std::ptrdiff_t>(y) * width;
         for (int x = 0; x < width; ++x)
             line[x] = static_cast<float>(in[x]);
         const int innerFirst = centre;
@@ -94,124 +104,96 @@ void SmoothRows(const uint8_t* grey, int width, int height, const std::vector<fl
     }
 }
 
-// Along columns over the row result, scaled and truncated to 16 bits. A row
-// uses the same window rows for all its pixels, so the sums run across the
-// row.
-void SmoothColumns(const std::vector<float>& rows, int width, int height,
-                   const std::vector<float>& kernel, int centre, std::vector<int16_t>& smoothed) {
-    std::vector<float> dot(width);
-    for (int y = 0; y < height; ++y) {
+// Along columns over the row result for rows y0 .. y1 - 1, scaled and
+// truncated to 16 bits. A row uses the same window rows for all its pixels,
+// so the sums run across the row.
+void SmoothColumns(const float* rows, int width, int height, const std::vector<float>& kernel,
+                   int centre, int y0, int y1, std::vector<float>& dot, int16_t* smoothed) {
+    for (int y = y0; y < y1; ++y) {
         const int first = std::max(0, centre - y);
         const int last = std::min(2 * centre, height - 1 - y + centre);
         std::fill(dot.begin(), dot.end(), 0.0f);
         for (int j = first; j <= last; ++j)
-            AddScaled(dot.data(), rows.data() + static_cast<std::ptrdiff_t>(y + j - centre) * width,
+            AddScaled(dot.data(), rows + static_cast<std::ptrdiff_t>(y + j - centre) * width,
                       kernel[j], width);
         const double used = KernelSum(kernel, first, last);
-        int16_t* out = smoothed.data() + static_cast<std::ptrdiff_t>(y) * width;
-        for (int x = 0; x < width; ++x)
-            out[x] = static_cast<int16_t>(dot[x] * SmoothingScale / used + 0.5);
+        ScaleToSmoothed(dot.data(), used, width, smoothed + static_cast<std::ptrdiff_t>(y) * width);
     }
 }
 
-// Central differences inside, one-sided ones at the first and last column
-// and row; a line one pixel long has no difference (0).
-void Gradients(const std::vector<int16_t>& s, int width, int height, std::vector<int16_t>& gx,
-               std::vector<int16_t>& gy) {
-    for (int y = 0; y < height; ++y) {
-        const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * width;
-        const int16_t* in = s.data() + row;
-        int16_t* out = gx.data() + row;
-        if (width == 1) {
-            out[0] = 0;
-            continue;
-        }
-        out[0] = static_cast<int16_t>(in[1] - in[0]);
-        for (int x = 1; x < width - 1; ++x)
-            out[x] = static_cast<int16_t>(in[x + 1] - in[x - 1]);
-        out[width - 1] = static_cast<int16_t>(in[width - 1] - in[width - 2]);
-    }
-    for (int y = 0; y < height; ++y) {
-        int16_t* out = gy.data() + static_cast<std::ptrdiff_t>(y) * width;
-        if (height == 1) {
-            std::fill(out, out + width, int16_t{0});
-            continue;
-        }
-        const int above = y == 0 ? 0 : y - 1;
-        const int below = y == height - 1 ? height - 1 : y + 1;
-        const int16_t* a = s.data() + static_cast<std::ptrdiff_t>(above) * width;
-        const int16_t* b = s.data() + static_cast<std::ptrdiff_t>(below) * width;
-        for (int x = 0; x < width; ++x)
-            out[x] = static_cast<int16_t>(b[x] - a[x]);
-    }
+// The working images of the detector, row after row with no gaps.
+struct CannyImages {
+    int width = 0;
+    int height = 0;
+    std::vector<int16_t> smoothed;
+    std::vector<int16_t> magnitude;
+    std::vector<uint8_t> map;
+
+    std::ptrdiff_t offset(int y) const { return static_cast<std::ptrdiff_t>(y) * width; }
+    int above(int y) const { return y == 0 ? 0 : y - 1; }
+    int below(int y) const { return y == height - 1 ? height - 1 : y + 1; }
+};
+
+// What a band's share of the work costs, for the decision to split.
+std::size_t BandBytesPerRow(int width) {
+    return static_cast<std::size_t>(width) * 8;
 }
 
-void Magnitudes(const std::vector<int16_t>& gx, const std::vector<int16_t>& gy,
-                std::vector<int16_t>& magnitude) {
-    const auto one = [&](std::size_t i) {
-        const float squares = static_cast<float>(gx[i] * gx[i]) + static_cast<float>(gy[i] * gy[i]);
-        magnitude[i] = static_cast<int16_t>(std::sqrt(squares) + 0.5f);
-    };
-    constexpr std::size_t Block = 8; // lets the compiler use vector instructions
-    std::size_t i = 0;
-    for (; i + Block <= magnitude.size(); i += Block)
-        for (std::size_t j = 0; j < Block; ++j)
-            one(i + j);
-    for (; i < magnitude.size(); ++i)
-        one(i);
+void ComputeMagnitudes(CannyImages& images) {
+    const int16_t* s = images.smoothed.data();
+    RunInRowBands(
+        images.height, BandBytesPerRow(images.width), [] { return 0; },
+        [&](int&, int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                CannyMagnitudeRow(s + images.offset(images.above(y)), s + images.offset(y),
+                                  s + images.offset(images.below(y)), images.width,
+                                  images.magnitude.data() + images.offset(y));
+        });
 }
 
 // Candidate when the magnitude beats the interpolated magnitude ahead of it
-// along the gradient and is at least the one behind it. The two ring
-// neighbours that bracket the direction are the one along the dominant axis
-// and the diagonal one next to it, weighted by the tangent r.
-void SuppressNonMaxima(const std::vector<int16_t>& gx, const std::vector<int16_t>& gy,
-                       const std::vector<int16_t>& magnitude, int width, int height,
-                       std::vector<uint8_t>& map) {
-    std::fill(map.begin(), map.end(), CannyNoEdge);
-    for (int y = 1; y < height - 1; ++y) {
-        for (int x = 1; x < width - 1; ++x) {
-            const std::ptrdiff_t i = static_cast<std::ptrdiff_t>(y) * width + x;
-            const int m = magnitude[i];
-            if (m == 0)
-                continue;
-            const int dx = gx[i];
-            const int dy = gy[i];
-            const int ax = std::abs(dx);
-            const int ay = std::abs(dy);
-            const int sx = (dx > 0) - (dx < 0);
-            const int sy = (dy > 0) - (dy < 0);
-            std::ptrdiff_t axis = 0;
-            float r = 0.0f;
-            if (ax >= ay) {
-                axis = sx;
-                r = static_cast<float>(ay) / static_cast<float>(ax);
-            } else {
-                axis = static_cast<std::ptrdiff_t>(sy) * width;
-                r = static_cast<float>(ax) / static_cast<float>(ay);
+// along the gradient and is at least the one behind it; the outermost rows
+// and columns are no edges. Returns the histogram of the candidates'
+// magnitudes.
+std::vector<long long> SuppressNonMaxima(CannyImages& images) {
+    const int width = images.width;
+    const int height = images.height;
+    auto histograms = RunInRowBands(
+        height, BandBytesPerRow(width), [] { return std::vector<long long>(HistogramBins, 0); },
+        [&](std::vector<long long>& histogram, int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                uint8_t* out = images.map.data() + images.offset(y);
+                if (y == 0 || y == height - 1 || width < 3) {
+                    std::fill(out, out + width, CannyNoEdge);
+                    continue;
+                }
+                out[0] = CannyNoEdge;
+                out[width - 1] = CannyNoEdge;
+                const int16_t* s = images.smoothed.data();
+                const int16_t* m = images.magnitude.data();
+                CannySuppressRow(s + images.offset(y - 1), s + images.offset(y),
+                                 s + images.offset(y + 1), m + images.offset(y - 1),
+                                 m + images.offset(y), m + images.offset(y + 1), width, Candidate,
+                                 CannyNoEdge, out, histogram.data());
             }
-            const std::ptrdiff_t diagonal = sx + static_cast<std::ptrdiff_t>(sy) * width;
-            const float ahead = (1.0f - r) * magnitude[i + axis] + r * magnitude[i + diagonal];
-            const float behind = (1.0f - r) * magnitude[i - axis] + r * magnitude[i - diagonal];
-            const float mf = static_cast<float>(m);
-            if (mf > ahead && mf >= behind)
-                map[i] = Candidate;
-        }
-    }
+        });
+    std::vector<long long> total = std::move(histograms[0]);
+    for (std::size_t b = 1; b < histograms.size(); ++b)
+        for (int bin = 0; bin < HistogramBins; ++bin)
+            total[bin] += histograms[b][bin];
+    return total;
 }
 
 int TruncatedToInt(double value) {
     return static_cast<int>(std::clamp(value, 0.0, 2147483647.0));
 }
 
-void Hysteresis(const std::vector<int16_t>& magnitude, int width, double low, double high,
-                std::vector<uint8_t>& map) {
-    // The outermost rows and columns are no edges already (the suppression
-    // never marks them).
-    std::vector<long long> histogram(HistogramBins, 0);
-    for (std::size_t i = 0; i < map.size(); ++i)
-        if (map[i] == Candidate)
-            ++histogram[magnitude[i]];
+struct Thresholds {
+    int high = 1;
+    int low = 0;
+};
+
+Thresholds HysteresisThresholds(const std::vector<long long>& histogram, double low, double high) {
     long long candidates = 0;
     int maxMagnitude = 0;
     for (int bin = 1; bin < HistogramBins; ++bin) {
@@ -220,40 +202,108 @@ void Hysteresis(const std::vector<int16_t>& magnitude, int width, double low, do
         candidates += histogram[bin];
     }
     const long long count = TruncatedToInt(static_cast<double>(candidates) * high + 0.5);
-    int highThreshold = 1;
+    Thresholds thresholds;
     long long total = histogram[1];
-    while (highThreshold < maxMagnitude - 1 && total < count) {
-        ++highThreshold;
-        total += histogram[highThreshold];
+    while (thresholds.high < maxMagnitude - 1 && total < count) {
+        ++thresholds.high;
+        total += histogram[thresholds.high];
     }
-    const int lowThreshold = TruncatedToInt(highThreshold * low + 0.5);
+    thresholds.low = TruncatedToInt(thresholds.high * low + 0.5);
+    return thresholds;
+}
 
-    // Every candidate reached from a strong one through candidates above the
-    // low threshold. Candidates never lie on the outermost rows and columns,
-    // so every neighbour of one is inside the image.
-    const std::array<std::ptrdiff_t, 8> ring = {-width - 1, -width, -width + 1, -1,
-                                                1,          width,  width + 1,  width - 1};
-    std::vector<std::ptrdiff_t> stack;
-    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(map.size()); ++i) {
-        if (map[i] != Candidate || magnitude[i] < highThreshold)
-            continue;
-        map[i] = CannyEdge;
-        stack.push_back(i);
+// Marks as edges the candidates reached from `stack` through candidates
+// above the low threshold, depth first. Only rows first .. end - 1 are
+// touched; a marked pixel on the first or last of them whose ring reaches
+// beyond is noted in `border` (when given) so that the search can go on from
+// it once every band is done.
+struct EdgeSearch {
+    const CannyImages& images;
+    int lowThreshold;
+    std::array<std::ptrdiff_t, 8> ring;
+
+    void spread(std::vector<std::ptrdiff_t>& stack, std::uint8_t* map, std::ptrdiff_t first,
+                std::ptrdiff_t end, std::vector<std::ptrdiff_t>* border) const {
+        const std::ptrdiff_t width = images.width;
+        const int16_t* magnitude = images.magnitude.data();
+        const auto reach = [&](std::ptrdiff_t q) {
+            if (map[q] == Candidate && magnitude[q] > lowThreshold) {
+                map[q] = CannyEdge;
+                stack.push_back(q);
+            }
+        };
         while (!stack.empty()) {
             const std::ptrdiff_t p = stack.back();
             stack.pop_back();
-            for (const std::ptrdiff_t offset : ring) {
-                const std::ptrdiff_t q = p + offset;
-                if (map[q] == Candidate && magnitude[q] > lowThreshold) {
-                    map[q] = CannyEdge;
-                    stack.push_back(q);
-                }
+            if (p >= first + width && p < end - width) {
+                for (const std::ptrdiff_t offset : ring)
+                    reach(p + offset);
+                continue;
             }
+            if (border != nullptr)
+                border->push_back(p);
+            for (const std::ptrdiff_t offset : ring)
+                if (p + offset >= first && p + offset < end)
+                    reach(p + offset);
         }
     }
-    for (uint8_t& code : map)
-        if (code != CannyEdge)
-            code = CannyNoEdge;
+};
+
+// Every candidate reached from a strong one through candidates above the
+// low threshold becomes an edge. The set does not depend on the order of
+// the search, so each band searches its own rows on its own thread and the
+// search continues across band borders afterwards on one thread.
+// Candidates never lie on the outermost rows and columns, so every
+// neighbour of one is inside the image.
+bool Hysteresis(CannyImages& images, const Thresholds& thresholds) {
+    const std::ptrdiff_t width = images.width;
+    const EdgeSearch search{images,
+                            thresholds.low,
+                            {-width - 1, -width, -width + 1, -1, 1, width, width + 1, width - 1}};
+    uint8_t* map = images.map.data();
+    const int16_t* magnitude = images.magnitude.data();
+    struct Band {
+        std::vector<std::ptrdiff_t> stack;
+        std::vector<std::ptrdiff_t> border;
+        bool failed = false;
+    };
+    auto bands = RunInRowBands(
+        images.height, BandBytesPerRow(images.width), [] { return Band(); },
+        [&](Band& band, int y0, int y1) {
+            const std::ptrdiff_t first = images.offset(y0);
+            const std::ptrdiff_t end = images.offset(y1);
+            try {
+                for (std::ptrdiff_t i = first; i < end; ++i) {
+                    if (map[i] != Candidate || magnitude[i] < thresholds.high)
+                        continue;
+                    map[i] = CannyEdge;
+                    band.stack.push_back(i);
+                    search.spread(band.stack, map, first, end, &band.border);
+                }
+            } catch (const std::bad_alloc&) {
+                band.failed = true;
+            }
+        });
+    std::vector<std::ptrdiff_t> stack;
+    const std::ptrdiff_t all = images.offset(images.height);
+    for (Band& band : bands) {
+        if (band.failed)
+            return false;
+        if (bands.size() == 1)
+            break;
+        for (const std::ptrdiff_t p : band.border) {
+            stack.push_back(p);
+            search.spread(stack, map, 0, all, nullptr);
+        }
+    }
+    return true;
+}
+
+// 0 for edges, 255 for everything else.
+ORVALIS_ROW_KERNEL void WriteEdges(const uint8_t* __restrict map, int width,
+                                   uint8_t* __restrict output) {
+    for (int i = 0; i < width; ++i)
+        output[i] = map[i] == CannyEdge ? CannyEdge : CannyNoEdge;
 }
 
 bool PositiveFinite(double value) {
@@ -273,21 +323,36 @@ bool CannyEdges(const uint8_t* grey, int width, int height, uint8_t* output, dou
     try {
         const int centre = static_cast<int>(std::ceil(2.5 * sigma));
         const std::vector<float> kernel = GaussianKernel(sigma, centre);
-        std::vector<int16_t> smoothed(pixels);
+        CannyImages images;
+        images.width = width;
+        images.height = height;
+        images.smoothed.resize(pixels);
         {
             std::vector<float> rows(pixels);
-            SmoothRows(grey, width, height, kernel, centre, rows);
-            SmoothColumns(rows, width, height, kernel, centre, smoothed);
+            const auto line = [width] { return std::vector<float>(width); };
+            RunInRowBands(height, BandBytesPerRow(width), line,
+                          [&](std::vector<float>& scratch, int y0, int y1) {
+                              SmoothRows(grey, width, kernel, centre, y0, y1, scratch, rows.data());
+                          });
+            RunInRowBands(height, BandBytesPerRow(width), line,
+                          [&](std::vector<float>& scratch, int y0, int y1) {
+                              SmoothColumns(rows.data(), width, height, kernel, centre, y0, y1,
+                                            scratch, images.smoothed.data());
+                          });
         }
-        std::vector<int16_t> gx(pixels);
-        std::vector<int16_t> gy(pixels);
-        Gradients(smoothed, width, height, gx, gy);
-        std::vector<int16_t>& magnitude = smoothed; // the smoothed values are no longer needed
-        Magnitudes(gx, gy, magnitude);
-        std::vector<uint8_t> map(pixels);
-        SuppressNonMaxima(gx, gy, magnitude, width, height, map);
-        Hysteresis(magnitude, width, low, high, map);
-        std::copy(map.begin(), map.end(), output);
+        images.magnitude.resize(pixels);
+        images.map.resize(pixels);
+        ComputeMagnitudes(images);
+        const std::vector<long long> histogram = SuppressNonMaxima(images);
+        if (!Hysteresis(images, HysteresisThresholds(histogram, low, high)))
+            return false;
+        RunInRowBands(
+            height, BandBytesPerRow(width), [] { return 0; },
+            [&](int&, int y0, int y1) {
+                for (int y = y0; y < y1; ++y)
+                    WriteEdges(images.map.data() + images.offset(y), width,
+                               output + images.offset(y));
+            });
         return true;
     } catch (const std::bad_alloc&) {
         return false;

@@ -3,6 +3,7 @@
 // the dialog's commit.
 #include "imaging/canny_command.h"
 #include "imaging/canny_edges.h"
+#include "imaging/neighbourhood_buffers.h"
 
 #include "core/document_fixture.h"
 #include "imaging_test_support.h"
@@ -244,6 +245,34 @@ TEST(CannyEdges, EqualsTheReferenceOnRandomBlobsAndAPhotograph) {
             EXPECT_GT(EdgeCount(edges), 0); // the comparison saw edges, not only white
         }
     }
+}
+
+// Images large enough to be split into bands of rows: edges must run across
+// the band borders exactly as they do on one thread.
+TEST(CannyEdges, EqualsTheReferenceOnEveryNumberOfThreads) {
+    struct Case {
+        int w, h;
+        uint32_t seed; // 0: the sample micrograph
+        double sigma, low, high;
+    };
+    const Case cases[] = {
+        {641, 433, 21, 1.2, 0.2, 0.7},  // blobs, odd sizes
+        {700, 410, 0, 1.2, 0.2, 0.7},   // the micrograph
+        {1025, 263, 22, 2.1, 0.1, 0.4}, // blobs, long weak edges
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> grey =
+            c.seed == 0 ? SampleMicrograph(c.w, c.h) : Blobs(c.w, c.h, c.seed);
+        const std::vector<uint8_t> reference =
+            ReferenceCanny(grey, c.w, c.h, c.sigma, c.low, c.high);
+        EXPECT_GT(EdgeCount(reference), c.w); // edges long enough to cross bands
+        for (const int threads : {1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << ", " << threads << " threads");
+            SetFilterThreadCount(threads);
+            EXPECT_EQ(Canny(grey, c.w, c.h, c.sigma, c.low, c.high), reference);
+        }
+    }
+    SetFilterThreadCount(0);
 }
 
 TEST(CannyEdges, UniformImagesHaveNoEdges) {
