@@ -2,6 +2,7 @@
 
 #include "document/document.h"
 #include "imaging/image_commit.h"
+#include "imaging/linear_enlarge.h"
 #include "measure/object_transforms.h"
 
 #include <cstddef>
@@ -25,6 +26,8 @@ QImage ScaledImage(const QImage& image, int width, int height) {
         return QImage();
     if (image.width() == width && image.height() == height)
         return image.convertToFormat(QImage::Format_BGR888).copy();
+    if (CanEnlargeLinearly(image, width, height))
+        return LinearEnlarged(image, width, height);
     return image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
         .convertToFormat(QImage::Format_BGR888);
 }

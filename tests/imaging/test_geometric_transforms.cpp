@@ -2,6 +2,7 @@
 // layer, frame corners, origin and objects move together, and one undo step
 // brings everything back.
 #include "imaging/crop_image.h"
+#include "imaging/neighbourhood_buffers.h"
 #include "imaging/resize_image.h"
 #include "imaging/rotate_flip.h"
 #include "measure/object_transforms.h"
@@ -423,3 +424,37 @@ TEST(ResizeDialog, LockedAspectRatioInIntegerArithmetic) {
 }
 
 } // namespace
+
+// The pixels of a resize are those of Qt's smooth scaling of the image (an
+// area average when shrinking, linear interpolation when enlarging), for
+// every size, with every number of threads; a random image shows every
+// rounding of every channel.
+TEST(ScaledImage, EqualsQtSmoothScalingForEverySize) {
+    struct Case {
+        int w, h, newW, newH;
+    };
+    const Case cases[] = {
+        {1, 1, 1, 1},         {1, 1, 5, 3},          {2, 3, 4, 6},           {2, 3, 5, 7},
+        {17, 5, 34, 10},      {17, 5, 40, 5},        {17, 5, 17, 23},        {3, 2, 1, 1},
+        {5, 7, 3, 9},         {9, 4, 20, 2},         {33, 19, 33, 19},       {31, 27, 100, 71},
+        {64, 48, 128, 96},    {640, 401, 1280, 802}, {601, 333, 1999, 1001}, {700, 500, 350, 250},
+        {1000, 30, 3001, 31}, {2100, 9, 6301, 20},   {3, 3, 760, 700},       {3, 2, 769, 5},
+        {129, 257, 131, 700},
+    };
+    for (const Case& c : cases) {
+        const QImage image = RandomImage(c.w, c.h, static_cast<uint32_t>(c.w * 31 + c.h));
+        const QImage expected =
+            image.scaled(c.newW, c.newH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_BGR888);
+        for (const int threads : {1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.newW << "x"
+                                            << c.newH << ", " << threads << " threads");
+            SetFilterThreadCount(threads);
+            const QImage scaled = ScaledImage(image, c.newW, c.newH);
+            ASSERT_EQ(scaled.format(), QImage::Format_BGR888);
+            ASSERT_EQ(scaled.size(), QSize(c.newW, c.newH));
+            EXPECT_TRUE(SamePixels(scaled, expected));
+        }
+    }
+    SetFilterThreadCount(0);
+}
