@@ -76,8 +76,7 @@ StraightenGeometry StraightenGeometryFor(double correction, int width, int heigh
 QImage StraightenedImage(const QImage& image, const StraightenGeometry& geometry) {
     if (image.isNull())
         return QImage();
-    // QPainter draws onto 32-bit pixels fastest; the result is converted once.
-    QImage canvas(geometry.width, geometry.height, QImage::Format_RGB32);
+    QImage canvas(geometry.width, geometry.height, QImage::Format_BGR888);
     if (canvas.isNull())
         return QImage();
     const int grey = StraightenBackgroundGrey;
@@ -98,7 +97,7 @@ QImage StraightenedImage(const QImage& image, const StraightenGeometry& geometry
         painter.setTransform(mapping);
         painter.drawImage(QPointF(0, 0), image);
     }
-    return canvas.convertToFormat(QImage::Format_BGR888);
+    return canvas;
 }
 
 StraightenResult StraightenImage(double lineAngle) {

@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
+#include <QTransform>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -229,3 +232,56 @@ TEST_F(StraightenTest, APixelImageFarFrameCornersAndNoImage) {
 }
 
 } // namespace
+
+namespace {
+
+// Qt's painter drawing the image onto a 32-bit grey canvas with smooth
+// resampling, converted to 24 bits: the pixels the straightened image must
+// have.
+QImage PaintedOnRgb32(const QImage& image, const StraightenGeometry& geometry) {
+    QImage canvas(geometry.width, geometry.height, QImage::Format_RGB32);
+    canvas.fill(
+        QColor(StraightenBackgroundGrey, StraightenBackgroundGrey, StraightenBackgroundGrey));
+    const auto rounded = [&](QPointF p) {
+        const QPointF q = TransformPoint(p, geometry.transform);
+        return QPointF(Round(q.x()), Round(q.y()));
+    };
+    const double w = image.width(), h = image.height();
+    const QPointF topLeft = rounded({0, 0}), topRight = rounded({w, 0}),
+                  bottomLeft = rounded({0, h});
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setTransform(QTransform((topRight.x() - topLeft.x()) / w,
+                                    (topRight.y() - topLeft.y()) / w,
+                                    (bottomLeft.x() - topLeft.x()) / h,
+                                    (bottomLeft.y() - topLeft.y()) / h, topLeft.x(), topLeft.y()));
+    painter.drawImage(QPointF(0, 0), image);
+    painter.end();
+    return canvas.convertToFormat(QImage::Format_BGR888);
+}
+
+} // namespace
+
+// Random pixels show every rounding; square images give rotations without
+// shear after the corners are rounded, others a slight shear; large images
+// are painted in several bands.
+TEST(StraightenedImage, EqualsThePainterOnA32BitCanvas) {
+    struct Case {
+        int w, h;
+        double degrees;
+    };
+    const Case cases[] = {{1, 1, 10},     {2, 3, -7},      {17, 5, 30},    {5, 17, -44.9},
+                          {40, 40, 10},   {41, 41, -3},    {64, 48, 0.3},  {33, 70, 45},
+                          {300, 200, 12}, {257, 257, -20}, {1200, 900, 8}, {901, 1203, -1.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " by " << c.degrees);
+        const QImage image = RandomImage(c.w, c.h, static_cast<uint32_t>(c.w * 7 + c.h));
+        const std::array<QPointF, 4> corners = {QPointF(0, 0), QPointF(c.w, 0), QPointF(c.w, c.h),
+                                                QPointF(0, c.h)};
+        const StraightenGeometry geometry =
+            StraightenGeometryFor(c.degrees * Degree, c.w, c.h, corners);
+        const QImage straightened = StraightenedImage(image, geometry);
+        ASSERT_EQ(straightened.format(), QImage::Format_BGR888);
+        EXPECT_TRUE(SamePixels(straightened, PaintedOnRgb32(image, geometry)));
+    }
+}
