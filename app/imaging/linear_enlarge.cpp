@@ -4,8 +4,10 @@
 
 #include <QColorSpace>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -56,26 +58,62 @@ Sample SampleAt(int position, int size) {
     return sample;
 }
 
+// Three 16-bit values from `p` in the low lanes of a 64-bit word (the
+// fourth lane holds whatever follows and is dropped by the caller).
+static_assert(std::endian::native == std::endian::little, "lanes are laid out little-endian");
+inline uint64_t LoadLanes(const uint16_t* p) {
+    uint64_t lanes;
+    std::memcpy(&lanes, p, sizeof lanes);
+    return lanes;
+}
+
+// (upper x (256 - down) + lower x down) / 256, truncated. Every sum fits 16
+// bits, so the compiler can work on 16-bit lanes.
+ORVALIS_ROW_KERNEL void BlendRows(const uint8_t* __restrict upper, const uint8_t* __restrict lower,
+                                  int down, int count, uint16_t* __restrict out) {
+    const uint16_t lowerWeight = static_cast<uint16_t>(down);
+    const uint16_t upperWeight = static_cast<uint16_t>(256 - down);
+    const auto one = [&](int i) {
+        out[i] = static_cast<uint16_t>(
+            static_cast<uint16_t>(upper[i] * upperWeight + lower[i] * lowerWeight) >> 8);
+    };
+    // Fixed blocks let the compiler use vector instructions.
+    constexpr int Block = 16;
+    int i = 0;
+    for (; i + Block <= count; i += Block)
+        for (int j = 0; j < Block; ++j)
+            one(i + j);
+    for (; i < count; ++i)
+        one(i);
+}
+
 // One output row: first between the two source rows (weight `down` of the
 // lower one), then across, each step truncated to a byte. `left` and `right`
-// are the byte offsets of the two source pixels of every output pixel.
-ORVALIS_ROW_KERNEL void EnlargeRow(const uint8_t* __restrict upper, const uint8_t* __restrict lower,
-                                   int down, int sourceBytes, const int* __restrict left,
-                                   const int* __restrict right, const int* __restrict across,
-                                   int width, uint16_t* __restrict between,
-                                   uint8_t* __restrict out) {
-    const int up = 256 - down;
-    for (int i = 0; i < sourceBytes; ++i)
-        between[i] = static_cast<uint16_t>((upper[i] * up + lower[i] * down) >> 8);
-    for (int x = 0; x < width; ++x) {
-        const uint16_t* a = between + left[x];
-        const uint16_t* b = between + right[x];
-        const int w = across[x];
-        const int v = 256 - w;
-        out[3 * x] = static_cast<uint8_t>((a[0] * v + b[0] * w) >> 8);
-        out[3 * x + 1] = static_cast<uint8_t>((a[1] * v + b[1] * w) >> 8);
-        out[3 * x + 2] = static_cast<uint8_t>((a[2] * v + b[2] * w) >> 8);
+// are the offsets of the two source pixels of every output pixel in
+// `between`, which has room for one more value past the row. The three
+// channels of a pixel are interpolated across at once in 16-bit lanes of one
+// word: no lane exceeds 255 x 256, so none carries into the next.
+void EnlargeRow(const uint8_t* __restrict upper, const uint8_t* __restrict lower, int down,
+                int sourceBytes, const int* __restrict left, const int* __restrict right,
+                const int* __restrict across, int width, uint16_t* __restrict between,
+                uint8_t* __restrict out) {
+    BlendRows(upper, lower, down, sourceBytes, between);
+    const auto pixel = [&](int x) {
+        const uint64_t w = static_cast<uint64_t>(across[x]);
+        const uint64_t sum =
+            (LoadLanes(between + left[x]) * (256 - w) + LoadLanes(between + right[x]) * w) >> 8;
+        return static_cast<uint32_t>((sum & 0xff) | ((sum >> 8) & 0xff00) |
+                                     ((sum >> 16) & 0xff0000));
+    };
+    // Four bytes stored per pixel, the fourth overwritten by the next one.
+    for (int x = 0; x < width - 1; ++x) {
+        const uint32_t bytes = pixel(x);
+        std::memcpy(out + 3 * x, &bytes, sizeof bytes);
     }
+    const uint32_t last = pixel(width - 1);
+    out[3 * width - 3] = static_cast<uint8_t>(last);
+    out[3 * width - 2] = static_cast<uint8_t>(last >> 8);
+    out[3 * width - 1] = static_cast<uint8_t>(last >> 16);
 }
 
 } // namespace
@@ -127,7 +165,7 @@ QImage LinearEnlarged(const QImage& image, int width, int height) {
     uint8_t* out = result.bits();
     RunInRowBands(
         height, static_cast<std::size_t>(width) * 3,
-        [&] { return std::vector<uint16_t>(sourceBytes); },
+        [&] { return std::vector<uint16_t>(sourceBytes + 1); },
         [&](std::vector<uint16_t>& between, int y0, int y1) {
             for (int y = y0; y < y1; ++y) {
                 const Sample sample = SampleAt(FixedPosition(rows, y), image.height());
