@@ -54,8 +54,16 @@ ORVALIS_ROW_KERNEL void AddScaled(float* __restrict out, const float* __restrict
 // The column sums scaled and truncated to 16 bits, in double precision.
 ORVALIS_ROW_KERNEL void ScaleToSmoothed(const float* __restrict dot, double used, int count,
                                         int16_t* __restrict out) {
-    for (int x = 0; x < count; ++x)
+    const auto one = [&](int x) {
         out[x] = static_cast<int16_t>(dot[x] * SmoothingScale / used + 0.5);
+    };
+    constexpr int Block = 8; // lets the compiler use vector instructions
+    int x = 0;
+    for (; x + Block <= count; x += Block)
+        for (int j = 0; j < Block; ++j)
+            one(x + j);
+    for (; x < count; ++x)
+        one(x);
 }
 
 // Sum of kernel[first..last] in index order, as the smoothing divides by it.
@@ -212,42 +220,72 @@ Thresholds HysteresisThresholds(const std::vector<long long>& histogram, double 
     return thresholds;
 }
 
-// Marks as edges the candidates reached from `stack` through candidates
-// above the low threshold, depth first. Only rows first .. end - 1 are
-// touched; a marked pixel on the first or last of them whose ring reaches
-// beyond is noted in `border` (when given) so that the search can go on from
-// it once every band is done.
-struct EdgeSearch {
-    const CannyImages& images;
-    int lowThreshold;
-    std::array<std::ptrdiff_t, 8> ring;
+// Codes of the map during the hysteresis, after the candidates have been
+// sorted by the thresholds: Strong ones start edges, Weak ones (above the
+// low threshold) join them; candidates at or below the low threshold that
+// are not strong become no edges at once.
+constexpr uint8_t Weak = 0x40;
+constexpr uint8_t Strong = 0x41;
 
-    void spread(std::vector<std::ptrdiff_t>& stack, std::uint8_t* map, std::ptrdiff_t first,
-                std::ptrdiff_t end, std::vector<std::ptrdiff_t>* border) const {
-        const std::ptrdiff_t width = images.width;
-        const int16_t* magnitude = images.magnitude.data();
-        const auto reach = [&](std::ptrdiff_t q) {
-            if (map[q] == Candidate && magnitude[q] > lowThreshold) {
-                map[q] = CannyEdge;
-                stack.push_back(q);
-            }
-        };
-        while (!stack.empty()) {
-            const std::ptrdiff_t p = stack.back();
-            stack.pop_back();
-            if (p >= first + width && p < end - width) {
-                for (const std::ptrdiff_t offset : ring)
-                    reach(p + offset);
-                continue;
-            }
-            if (border != nullptr)
-                border->push_back(p);
-            for (const std::ptrdiff_t offset : ring)
-                if (p + offset >= first && p + offset < end)
-                    reach(p + offset);
+bool Joins(uint8_t code) {
+    return (code >> 1) == (Weak >> 1); // Weak or Strong
+}
+
+// Sorts the candidates of `count` pixels. A strong candidate at or below the
+// low threshold (low above 1) may now be reached from a neighbour as well;
+// it is an edge in any case, so the edges stay the same.
+ORVALIS_ROW_KERNEL void SortCandidates(uint8_t* __restrict map, const int16_t* __restrict magnitude,
+                                       int count, int highThreshold, int lowThreshold) {
+    const auto one = [&](int i) {
+        const int m = magnitude[i];
+        const uint8_t sorted =
+            m >= highThreshold ? Strong : (m > lowThreshold ? Weak : CannyNoEdge);
+        map[i] = map[i] == Candidate ? sorted : map[i];
+    };
+    constexpr int Block = 16; // lets the compiler use vector instructions
+    int i = 0;
+    for (; i + Block <= count; i += Block)
+        for (int j = 0; j < Block; ++j)
+            one(i + j);
+    for (; i < count; ++i)
+        one(i);
+}
+
+// Marks as edges the Weak and Strong pixels reached from `stack`, depth
+// first. Only pixels first .. end - 1 (whole rows) are touched; a marked
+// pixel on the first or last of those rows is noted in `border` (when
+// given) so that the search can go on from it once every band is done.
+void Spread(std::vector<std::ptrdiff_t>& stack, uint8_t* map, std::ptrdiff_t width,
+            std::ptrdiff_t first, std::ptrdiff_t end, std::vector<std::ptrdiff_t>* border) {
+    const auto reach = [&](std::ptrdiff_t q) {
+        if (Joins(map[q])) {
+            map[q] = CannyEdge;
+            stack.push_back(q);
         }
+    };
+    const std::array<std::ptrdiff_t, 8> ring = {-width - 1, -width, -width + 1, -1,
+                                                1,          width,  width + 1,  width - 1};
+    while (!stack.empty()) {
+        const std::ptrdiff_t p = stack.back();
+        stack.pop_back();
+        if (p >= first + width && p < end - width) {
+            reach(p - width - 1);
+            reach(p - width);
+            reach(p - width + 1);
+            reach(p - 1);
+            reach(p + 1);
+            reach(p + width - 1);
+            reach(p + width);
+            reach(p + width + 1);
+            continue;
+        }
+        if (border != nullptr)
+            border->push_back(p);
+        for (const std::ptrdiff_t offset : ring)
+            if (p + offset >= first && p + offset < end)
+                reach(p + offset);
     }
-};
+}
 
 // Every candidate reached from a strong one through candidates above the
 // low threshold becomes an edge. The set does not depend on the order of
@@ -257,11 +295,7 @@ struct EdgeSearch {
 // neighbour of one is inside the image.
 bool Hysteresis(CannyImages& images, const Thresholds& thresholds) {
     const std::ptrdiff_t width = images.width;
-    const EdgeSearch search{images,
-                            thresholds.low,
-                            {-width - 1, -width, -width + 1, -1, 1, width, width + 1, width - 1}};
     uint8_t* map = images.map.data();
-    const int16_t* magnitude = images.magnitude.data();
     struct Band {
         std::vector<std::ptrdiff_t> stack;
         std::vector<std::ptrdiff_t> border;
@@ -270,15 +304,18 @@ bool Hysteresis(CannyImages& images, const Thresholds& thresholds) {
     auto bands = RunInRowBands(
         images.height, BandBytesPerRow(images.width), [] { return Band(); },
         [&](Band& band, int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                SortCandidates(map + images.offset(y), images.magnitude.data() + images.offset(y),
+                               images.width, thresholds.high, thresholds.low);
             const std::ptrdiff_t first = images.offset(y0);
             const std::ptrdiff_t end = images.offset(y1);
             try {
                 for (std::ptrdiff_t i = first; i < end; ++i) {
-                    if (map[i] != Candidate || magnitude[i] < thresholds.high)
+                    if (map[i] != Strong)
                         continue;
                     map[i] = CannyEdge;
                     band.stack.push_back(i);
-                    search.spread(band.stack, map, first, end, &band.border);
+                    Spread(band.stack, map, width, first, end, &band.border);
                 }
             } catch (const std::bad_alloc&) {
                 band.failed = true;
@@ -293,7 +330,7 @@ bool Hysteresis(CannyImages& images, const Thresholds& thresholds) {
             break;
         for (const std::ptrdiff_t p : band.border) {
             stack.push_back(p);
-            search.spread(stack, map, 0, all, nullptr);
+            Spread(stack, map, width, 0, all, nullptr);
         }
     }
     return true;
@@ -302,8 +339,14 @@ bool Hysteresis(CannyImages& images, const Thresholds& thresholds) {
 // 0 for edges, 255 for everything else.
 ORVALIS_ROW_KERNEL void WriteEdges(const uint8_t* __restrict map, int width,
                                    uint8_t* __restrict output) {
-    for (int i = 0; i < width; ++i)
-        output[i] = map[i] == CannyEdge ? CannyEdge : CannyNoEdge;
+    const auto one = [&](int i) { output[i] = map[i] == CannyEdge ? CannyEdge : CannyNoEdge; };
+    constexpr int Block = 32; // lets the compiler use vector instructions
+    int i = 0;
+    for (; i + Block <= width; i += Block)
+        for (int j = 0; j < Block; ++j)
+            one(i + j);
+    for (; i < width; ++i)
+        one(i);
 }
 
 bool PositiveFinite(double value) {
