@@ -9,7 +9,9 @@
 // cv::GaussianBlur of the same size and sigma is timed before it, and its
 // thresholds (L2 norm, low = 0.2 x high like ours) are the pair that marks
 // the share of edge pixels nearest to ours on this photograph. OpenCV runs on
-// one thread, as ours does; the CPU times of the whole process compare.
+// one thread; ours splits the image into bands of rows on every core. The
+// CPU column (all threads of the process) compares the work done, the Time
+// column the wait.
 #include "imaging/canny_edges.h"
 #include "imaging/pixel_access.h"
 

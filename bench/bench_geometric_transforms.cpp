@@ -5,6 +5,10 @@
 // Qt's smooth scaling), and the straighten rotation by 10 degrees against
 // cv::warpAffine with bilinear interpolation into the same enlarged size.
 // The binary layer's turn (one byte per pixel) is timed on its own.
+// Enlarging runs in bands of rows on every core and Qt's painter and
+// scaling use its thread pool, while OpenCV runs on one thread: the CPU
+// column (all threads of the process) compares the work done, the Time
+// column the wait.
 #include "imaging/pixel_access.h"
 #include "imaging/resize_image.h"
 #include "imaging/rotate_flip.h"
