@@ -4,6 +4,7 @@
 #include "document/document.h"
 #include "document/undo_stack.h"
 #include "imaging/image_commit.h"
+#include "imaging/neighbourhood_buffers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,105 +13,143 @@
 
 namespace {
 
-void ClearFrame(std::span<uint8_t> pixels, int width, int height) {
-    const auto w = static_cast<size_t>(width);
-    const int rows = std::min(2, height);
-    for (int y = 0; y < rows; ++y) {
-        std::memset(pixels.data() + y * w, 0, w);
-        std::memset(pixels.data() + (height - 1 - y) * w, 0, w);
+constexpr int Block = 64;
+
+// The 3 x 3 count compared with 0 or 9 is whether the window's largest byte
+// is non-zero (dilate) or its smallest byte is (erode), taken separably: the
+// extreme of the three rows column by column, then of three neighbouring
+// columns. Byte maxima and minima are single SSE2/AVX2 instructions, so the
+// loops below vectorise in fixed blocks at -O2.
+template <MorphologyPass pass> ORVALIS_INLINE_KERNEL uint8_t Pick(uint8_t a, uint8_t b) {
+    if constexpr (pass == MorphologyPass::Dilate)
+        return a > b ? a : b;
+    else
+        return a < b ? a : b;
+}
+
+// column[x] = extreme of above[x], here[x], below[x] for x < count.
+template <MorphologyPass pass>
+ORVALIS_INLINE_KERNEL void
+ColumnExtremes(const uint8_t* __restrict above, const uint8_t* __restrict here,
+               const uint8_t* __restrict below, uint8_t* __restrict column, int count) {
+    int x = 0;
+    for (; x + Block <= count; x += Block)
+        for (int j = 0; j < Block; ++j)
+            column[x + j] = Pick<pass>(Pick<pass>(above[x + j], here[x + j]), below[x + j]);
+    for (; x < count; ++x)
+        column[x] = Pick<pass>(Pick<pass>(above[x], here[x]), below[x]);
+}
+
+// out[i] for i < count from the window extreme of column[i .. i + 2]: dilate
+// writes 255 where it is non-zero (and 0 elsewhere: the pixel itself is in
+// its window, so it was 0), erode keeps the pixel's own value `own[i]` where
+// it is non-zero and writes 0 elsewhere.
+template <MorphologyPass pass> ORVALIS_INLINE_KERNEL uint8_t Output(uint8_t extreme, uint8_t own) {
+    if constexpr (pass == MorphologyPass::Dilate) {
+        (void)own;
+        return extreme ? 255 : 0;
+    } else {
+        return extreme ? own : 0;
     }
-    const int columns = std::min(2, width);
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = pixels.data() + y * w;
-        std::memset(row, 0, columns);
-        std::memset(row + width - columns, 0, columns);
+}
+
+template <MorphologyPass pass>
+ORVALIS_INLINE_KERNEL void WindowRow(const uint8_t* __restrict column,
+                                     const uint8_t* __restrict own, uint8_t* __restrict out,
+                                     int count) {
+    int i = 0;
+    for (; i + Block <= count; i += Block)
+        for (int j = 0; j < Block; ++j)
+            out[i + j] = Output<pass>(
+                Pick<pass>(Pick<pass>(column[i + j], column[i + j + 1]), column[i + j + 2]),
+                own[i + j]);
+    for (; i < count; ++i)
+        out[i] =
+            Output<pass>(Pick<pass>(Pick<pass>(column[i], column[i + 1]), column[i + 2]), own[i]);
+}
+
+ORVALIS_ROW_KERNEL void DilateColumns(const uint8_t* above, const uint8_t* here,
+                                      const uint8_t* below, uint8_t* column, int count) {
+    ColumnExtremes<MorphologyPass::Dilate>(above, here, below, column, count);
+}
+
+ORVALIS_ROW_KERNEL void ErodeColumns(const uint8_t* above, const uint8_t* here,
+                                     const uint8_t* below, uint8_t* column, int count) {
+    ColumnExtremes<MorphologyPass::Erode>(above, here, below, column, count);
+}
+
+ORVALIS_ROW_KERNEL void DilateWindows(const uint8_t* column, const uint8_t* own, uint8_t* out,
+                                      int count) {
+    WindowRow<MorphologyPass::Dilate>(column, own, out, count);
+}
+
+ORVALIS_ROW_KERNEL void ErodeWindows(const uint8_t* column, const uint8_t* own, uint8_t* out,
+                                     int count) {
+    WindowRow<MorphologyPass::Erode>(column, own, out, count);
+}
+
+// Whether the source is read as if its two-pixel frame were clear: the first
+// pass of an operation works on the layer as it is and never writes the
+// cleared frame into it, so the layer stays untouched until the last step.
+enum class Frame { AsIs, Cleared };
+
+struct Pass {
+    const uint8_t* source;
+    uint8_t* destination;
+    int width;
+    int height;
+    MorphologyPass kind;
+    Frame frame;
+    const uint8_t* zeros; // a row of `width` zero bytes
+
+    const uint8_t* sourceRow(int y) const {
+        if (frame == Frame::Cleared && (y < 2 || y >= height - 2))
+            return zeros;
+        return source + static_cast<size_t>(y) * width;
     }
-}
 
-// Eight bytes at a time (the compiler does not vectorise these loops at our
-// optimisation level): a word's bytes become 0xFF where non-zero, 0 where
-// zero.
-uint64_t Load(const uint8_t* bytes) {
-    uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-}
-
-void Store(uint8_t* bytes, uint64_t word) {
-    std::memcpy(bytes, &word, sizeof word);
-}
-
-uint64_t NonZeroMask(uint64_t word) {
-    constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7FULL;
-    const uint64_t high = (((word & Low7) + Low7) | word) & ~Low7;
-    return (high >> 7) * 0xFF;
-}
-
-// The 3 x 3 count compared with 0 or 9 is an OR or an AND of "non-zero" over
-// the window, done separably: each row's bytes as masks, a horizontal
-// combination per row into a ring of three row buffers, then a vertical
-// combination. Erode keeps the pixel's own value where the window is full, so
-// it ANDs the value with the window mask. Bytes outside the interior are
-// copied. `work` holds 4 x width bytes.
-template <bool Dilate>
-void Pass(const uint8_t* source, uint8_t* destination, int width, int height, uint8_t* work) {
-    const auto w = static_cast<size_t>(width);
-    if (width < 3 || height < 3) {
-        std::memcpy(destination, source, w * height);
-        return;
-    }
-    std::memcpy(destination, source, w);
-    std::memcpy(destination + (height - 1) * w, source + (height - 1) * w, w);
-    uint8_t* mask = work + 3 * w;
-    const size_t last = w - 1; // columns 1 .. last - 1 are combined
-    auto combine = [](uint64_t a, uint64_t b, uint64_t c) {
-        return Dilate ? a | b | c : a & b & c;
-    };
-    auto horizontal = [&](int y) {
-        const uint8_t* row = source + y * w;
-        size_t x = 0;
-        for (; x + 8 <= w; x += 8)
-            Store(mask + x, NonZeroMask(Load(row + x)));
-        for (; x < w; ++x)
-            mask[x] = row[x] ? 0xFF : 0;
-        uint8_t* out = work + (y % 3) * w;
-        x = 1;
-        for (; x + 9 <= w; x += 8)
-            Store(out + x, combine(Load(mask + x - 1), Load(mask + x), Load(mask + x + 1)));
-        for (; x < last; ++x)
-            out[x] = combine(mask[x - 1], mask[x], mask[x + 1]) & 0xFF;
-    };
-    horizontal(0);
-    horizontal(1);
-    for (int y = 1; y < height - 1; ++y) {
-        horizontal(y + 1);
-        const uint8_t* above = work + ((y - 1) % 3) * w;
-        const uint8_t* here = work + (y % 3) * w;
-        const uint8_t* below = work + ((y + 1) % 3) * w;
-        const uint8_t* in = source + y * w;
-        uint8_t* out = destination + y * w;
-        out[0] = in[0];
-        out[last] = in[last];
-        auto vertical = [&](size_t x) {
-            const uint64_t window = combine(Load(above + x), Load(here + x), Load(below + x));
-            return Dilate ? window : window & Load(in + x);
-        };
-        size_t x = 1;
-        for (; x + 8 <= last; x += 8)
-            Store(out + x, vertical(x));
-        for (; x < last; ++x) {
-            const uint8_t window = combine(above[x], here[x], below[x]) & 0xFF;
-            out[x] = Dilate ? window : window & in[x];
+    // Output rows firstRow .. endRow - 1; `column` holds width bytes.
+    void run(uint8_t* column, int firstRow, int endRow) const {
+        const auto w = static_cast<size_t>(width);
+        for (int y = firstRow; y < endRow; ++y) {
+            uint8_t* out = destination + y * w;
+            const uint8_t* here = sourceRow(y);
+            if (y == 0 || y == height - 1 || width < 3) {
+                // Every pixel of a cleared frame's narrow layer lies in the frame.
+                std::memcpy(out, width < 3 && frame == Frame::Cleared ? zeros : here, w);
+                continue;
+            }
+            const uint8_t* above = sourceRow(y - 1);
+            const uint8_t* below = sourceRow(y + 1);
+            if (kind == MorphologyPass::Dilate)
+                DilateColumns(above, here, below, column, width);
+            else
+                ErodeColumns(above, here, below, column, width);
+            if (frame == Frame::Cleared) {
+                // Columns 0, 1, width - 2 and width - 1 are clear in every row.
+                column[0] = column[1] = column[w - 2] = column[w - 1] = 0;
+            }
+            out[0] = here[0];
+            out[w - 1] = here[w - 1];
+            if (kind == MorphologyPass::Dilate)
+                DilateWindows(column, here + 1, out + 1, width - 2);
+            else
+                ErodeWindows(column, here + 1, out + 1, width - 2);
+            if (frame == Frame::Cleared)
+                out[0] = out[w - 1] = 0;
         }
     }
-}
+};
 
-void RunPass(const uint8_t* source, uint8_t* destination, int width, int height,
-             MorphologyPass pass, uint8_t* work) {
-    if (pass == MorphologyPass::Dilate)
-        Pass<true>(source, destination, width, height, work);
-    else
-        Pass<false>(source, destination, width, height, work);
+// Runs `pass` over all rows in bands. The column buffers come from
+// `columns` (FilterThreadCount() x width bytes, allocated by the caller),
+// so nothing is allocated here but the band bookkeeping.
+void RunBanded(const Pass& pass, std::vector<uint8_t>& columns) {
+    const auto w = static_cast<size_t>(pass.width);
+    size_t next = 0;
+    RunInRowBands(
+        pass.height, w, [&] { return columns.data() + w * next++; },
+        [&](uint8_t* column, int firstRow, int endRow) { pass.run(column, firstRow, endRow); });
 }
 
 } // namespace
@@ -120,32 +159,42 @@ void RunMorphologyPass(std::span<const uint8_t> source, std::span<uint8_t> desti
     if (width < 1 || height < 1 || source.size() != static_cast<size_t>(width) * height ||
         destination.size() != source.size())
         return;
-    std::vector<uint8_t> work(4 * static_cast<size_t>(width));
-    RunPass(source.data(), destination.data(), width, height, pass, work.data());
+    std::vector<uint8_t> columns(static_cast<size_t>(std::max(1, FilterThreadCount())) * width);
+    RunBanded({source.data(), destination.data(), width, height, pass, Frame::AsIs, nullptr},
+              columns);
 }
 
 bool ApplyMorphology(std::span<uint8_t> pixels, int width, int height, MorphologyKind kind) {
     if (width < 1 || height < 1 || pixels.size() != static_cast<size_t>(width) * height)
         return false;
-    // Everything is allocated before the first byte changes.
-    std::vector<uint8_t> copy;
-    std::vector<uint8_t> work;
+    const auto w = static_cast<size_t>(width);
+    const bool startsWithDilate = kind == MorphologyKind::Dilate || kind == MorphologyKind::Close;
+    const MorphologyPass first = startsWithDilate ? MorphologyPass::Dilate : MorphologyPass::Erode;
+    const MorphologyPass second = startsWithDilate ? MorphologyPass::Erode : MorphologyPass::Dilate;
+    const bool twoPasses = kind == MorphologyKind::Open || kind == MorphologyKind::Close;
+    // Everything is allocated before the first byte changes, and the layer is
+    // written only by the last step: a failure before it leaves the layer as
+    // it was.
     try {
-        copy.resize(pixels.size());
-        work.resize(4 * static_cast<size_t>(width));
+        std::vector<uint8_t> copy(pixels.size());
+        std::vector<uint8_t> zeros(w, 0);
+        std::vector<uint8_t> columns(static_cast<size_t>(std::max(1, FilterThreadCount())) * w);
+        RunBanded({pixels.data(), copy.data(), width, height, first, Frame::Cleared, zeros.data()},
+                  columns);
+        if (twoPasses) {
+            RunBanded({copy.data(), pixels.data(), width, height, second, Frame::AsIs, nullptr},
+                      columns);
+        } else {
+            RunInRowBands(
+                height, w, [] { return 0; },
+                [&](int, int firstRow, int endRow) {
+                    std::memcpy(pixels.data() + firstRow * w, copy.data() + firstRow * w,
+                                (endRow - firstRow) * w);
+                });
+        }
     } catch (const std::bad_alloc&) {
         return false;
     }
-    ClearFrame(pixels, width, height);
-    const bool startsWithDilate = kind == MorphologyKind::Dilate || kind == MorphologyKind::Close;
-    const MorphologyPass first = startsWithDilate ? MorphologyPass::Dilate : MorphologyPass::Erode;
-    RunPass(pixels.data(), copy.data(), width, height, first, work.data());
-    if (kind == MorphologyKind::Dilate || kind == MorphologyKind::Erode) {
-        std::memcpy(pixels.data(), copy.data(), copy.size());
-        return true;
-    }
-    const MorphologyPass second = startsWithDilate ? MorphologyPass::Erode : MorphologyPass::Dilate;
-    RunPass(copy.data(), pixels.data(), width, height, second, work.data());
     return true;
 }
 
