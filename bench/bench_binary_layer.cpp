@@ -5,14 +5,18 @@
 // - each morphology kind against cv::dilate, cv::erode and cv::morphologyEx
 //   with a 3 x 3 rectangle;
 // - Noise Reduction alone (OpenCV has no equivalent).
-// OpenCV runs on one thread, as ours do. Compare CPU times on a loaded
-// machine.
+// OpenCV runs on one thread. Ours run in row bands on every core
+// (FilterThreadCount), and once more on one thread for the like-for-like
+// comparison: the last argument is the thread count, 0 for all cores. Their
+// times are wall-clock times, since the other bands' threads do not count
+// towards the CPU time of the main thread.
 // Two layers: 10,000 particles (discs of radius 3 to 12 with ragged edges)
 // and one huge ragged region with pinholes, specks on its ring and a
 // wavy border.
 #include "binary/binarize.h"
 #include "binary/morphology.h"
 #include "binary/noise_reduction.h"
+#include "imaging/neighbourhood_buffers.h"
 #include "imaging/pixel_access.h"
 
 #include <benchmark/benchmark.h>
@@ -87,7 +91,19 @@ void Label(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(Width) * Height);
 }
 
+// Sets the thread count of the argument `index` for one benchmark run, and
+// back to all cores afterwards.
+class Threads {
+public:
+    Threads(benchmark::State& state, int index) {
+        SetFilterThreadCount(static_cast<int>(state.range(index)));
+        state.counters["threads"] = FilterThreadCount();
+    }
+    ~Threads() { SetFilterThreadCount(0); }
+};
+
 void BM_Binarize(benchmark::State& state) {
+    const Threads threads(state, 0);
     const ConstPixelView view = *ReadPixels(Photo());
     const int upper = AutomaticUpperThreshold(FirstByteHistogram(view));
     for (auto _ : state) {
@@ -127,6 +143,7 @@ void BM_OpenCvThresholdOfGrey(benchmark::State& state) {
 }
 
 template <MorphologyKind Kind> void BM_Morphology(benchmark::State& state) {
+    const Threads threads(state, 1);
     const std::vector<uint8_t>& original = Layer(static_cast<int>(state.range(0)));
     std::vector<uint8_t> layer = original;
     for (auto _ : state) {
@@ -151,6 +168,7 @@ template <int Operation> void BM_OpenCvMorphology(benchmark::State& state) {
 }
 
 void BM_NoiseReduction(benchmark::State& state) {
+    const Threads threads(state, 1);
     const std::vector<uint8_t>& original = Layer(static_cast<int>(state.range(0)));
     std::vector<uint8_t> layer = original;
     int passes = 0;
@@ -166,24 +184,28 @@ void BM_NoiseReduction(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_Binarize)->Unit(benchmark::kMillisecond);
+// Layer and thread arguments of our morphology and Noise Reduction.
+void LayersAndThreads(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_Binarize)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenCvGreyAndInRange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCvThresholdOfGrey)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Morphology<MorphologyKind::Dilate>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Morphology<MorphologyKind::Dilate>)->Apply(LayersAndThreads);
 BENCHMARK(BM_OpenCvMorphology<cv::MORPH_DILATE>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Morphology<MorphologyKind::Erode>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Morphology<MorphologyKind::Erode>)->Apply(LayersAndThreads);
 BENCHMARK(BM_OpenCvMorphology<cv::MORPH_ERODE>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Morphology<MorphologyKind::Open>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Morphology<MorphologyKind::Open>)->Apply(LayersAndThreads);
 BENCHMARK(BM_OpenCvMorphology<cv::MORPH_OPEN>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Morphology<MorphologyKind::Close>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Morphology<MorphologyKind::Close>)->Apply(LayersAndThreads);
 BENCHMARK(BM_OpenCvMorphology<cv::MORPH_CLOSE>)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NoiseReduction)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoiseReduction)->Apply(LayersAndThreads);
 
 int main(int argc, char** argv) {
     // Image plugins (JPEG) are found through the application object.
     QCoreApplication application(argc, argv);
-    // Our operations run on one thread; so does OpenCV here, for a like-for-like
-    // comparison.
+    // OpenCV on one thread, beside our one-thread runs.
     cv::setNumThreads(1);
     return bench::RunBenchmarks(argc, argv);
 }
