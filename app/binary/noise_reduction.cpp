@@ -4,12 +4,17 @@
 #include "document/document.h"
 #include "document/undo_stack.h"
 #include "imaging/image_commit.h"
+#include "imaging/neighbourhood_buffers.h"
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <vector>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -30,10 +35,118 @@ struct RowRuns {
     std::vector<int32_t> ends;
 };
 
+constexpr int Lanes = 16; // pixels screened at once
+constexpr uint64_t AllColumns = ~uint64_t{0};
+constexpr int TileShift = 5; // mark values are kept per 32 columns of a row
+
+// The values a mark can have: L from 1 to 20, H from 234 to 254. Bytes
+// between read the same for every L and H (background to a lowering pass,
+// object to a raising pass). Each mark value has a bit of a 64-bit set.
+uint64_t MarkBit(int value) {
+    if (value >= 1 && value <= 20)
+        return uint64_t{1} << value;
+    if (value >= 234 && value <= 254)
+        return uint64_t{1} << (21 + 254 - value);
+    return 0;
+}
+
+// The bits of the mark values low..low2 and high2..high.
+uint64_t MarkBits(int low, int low2, int high2, int high) {
+    uint64_t bits = 0;
+    for (int v = low; v <= low2; ++v)
+        bits |= MarkBit(v);
+    for (int v = high2; v <= high; ++v)
+        bits |= MarkBit(v);
+    return bits;
+}
+
+#if defined(__x86_64__)
+// Screening of sixteen pixels from `at` on: bit j set when pixel j passes the
+// cheap test of Filter::visit (which decides it exactly). Unsigned byte
+// comparisons are made of minima and maxima: a <= b exactly when
+// min(a, b) == a.
+struct Screen {
+    static __m128i load(const uint8_t* at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    }
+    static __m128i atMost(__m128i a, __m128i b) { return _mm_cmpeq_epi8(_mm_min_epu8(a, b), a); }
+    // The smallest and largest of the four edge neighbours.
+    static __m128i edgeMinimum(const uint8_t* at, std::ptrdiff_t w) {
+        return _mm_min_epu8(_mm_min_epu8(load(at - 1), load(at + 1)),
+                            _mm_min_epu8(load(at - w), load(at + w)));
+    }
+    static __m128i edgeMaximum(const uint8_t* at, std::ptrdiff_t w) {
+        return _mm_max_epu8(_mm_max_epu8(load(at - 1), load(at + 1)),
+                            _mm_max_epu8(load(at - w), load(at + w)));
+    }
+    // Above L, with an edge neighbour below L.
+    static unsigned lowering(const uint8_t* at, std::ptrdiff_t w, int low) {
+        const __m128i above = atMost(load(at), _mm_set1_epi8(static_cast<char>(low)));
+        const __m128i below = atMost(edgeMinimum(at, w), _mm_set1_epi8(static_cast<char>(low - 1)));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(above, below)));
+    }
+    // Below H, with an edge neighbour above H.
+    static unsigned raising(const uint8_t* at, std::ptrdiff_t w, int high) {
+        const __m128i below = atMost(load(at), _mm_set1_epi8(static_cast<char>(high - 1)));
+        const __m128i notAbove = atMost(edgeMaximum(at, w), _mm_set1_epi8(static_cast<char>(high)));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(notAbove, below)));
+    }
+    // Values above L.
+    static unsigned above(const uint8_t* at, int low) {
+        return ~static_cast<unsigned>(
+                   _mm_movemask_epi8(atMost(load(at), _mm_set1_epi8(static_cast<char>(low))))) &
+               0xFFFF;
+    }
+    // Values a mark can have (1 to 20, 234 to 254).
+    static unsigned markLike(const uint8_t* at) {
+        const __m128i v = load(at);
+        const __m128i lowMark = atMost(_mm_sub_epi8(v, _mm_set1_epi8(1)), _mm_set1_epi8(19));
+        const __m128i highMark =
+            atMost(_mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(234))), _mm_set1_epi8(20));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(lowMark, highMark)));
+    }
+};
+#else
+// Without SSE2 every pixel goes to the exact test.
+struct Screen {
+    static unsigned lowering(const uint8_t*, std::ptrdiff_t, int) { return 0xFFFF; }
+    static unsigned raising(const uint8_t*, std::ptrdiff_t, int) { return 0xFFFF; }
+    static unsigned above(const uint8_t* at, int low) {
+        unsigned bits = 0;
+        for (int j = 0; j < Lanes; ++j)
+            bits |= unsigned(at[j] > low) << j;
+        return bits;
+    }
+    static unsigned markLike(const uint8_t* at) {
+        unsigned bits = 0;
+        for (int j = 0; j < Lanes; ++j)
+            bits |= unsigned(MarkBit(at[j]) != 0) << j;
+        return bits;
+    }
+};
+#endif
+
+// A pass decides every pixel from the values before the pass: a changed pixel
+// takes the current mark, which every later test of the same pass reads as
+// the pixel's old side (lowering: old > L and new L are both >= L; raising:
+// old < H and new H are both not > H). So the order of the visits does not
+// matter, and sixteen pixels can be screened at once.
+//
+// A pixel's answer depends only on how its 3 x 3 window reads at the pass's
+// L or H. Pass t (t >= 2) of a kind follows pass s of the same kind, and the
+// pixel gave its answer there: if it changed, it now holds a mark that pass t
+// does not examine; otherwise it can only change when a byte of its window
+// reads differently now. Such a byte was written since pass s or was passed
+// by the moving L or H, so its value lies in L(s)..L(t) or H(t)..H(s) (marks
+// written since pass s have exactly those values). `marks` keeps, per 32
+// columns of a row, the set of mark values found in the windows of its
+// pixels, and pass t visits only the stretches whose set meets those ranges.
 class Filter {
 public:
     Filter(uint8_t* pixels, int width, int height, const NoiseReductionTables& tables)
-        : p(pixels), w(width), h(height), tables(tables) {}
+        : p(pixels), w(width), h(height), tilesPerRow(((width - 1) >> TileShift) + 1),
+          tables(tables), marks(static_cast<size_t>(tilesPerRow) * static_cast<size_t>(height), 0) {
+    }
 
     // Pattern bit k set when neighbour k >= threshold.
     unsigned pattern(const uint8_t* at, int threshold) const {
@@ -74,15 +187,22 @@ public:
             uint8_t* row = p + static_cast<size_t>(y) * w;
             const size_t rowFirst = runs.starts.size();
             int runStart = -1;
-            for (int x = 1; x < w - 1; ++x) {
-                const bool above = row[x] > low;
-                if (above && runStart < 0)
-                    runStart = x;
-                if (!above && runStart >= 0) {
-                    addRun(runs, rowFirst, runStart, x - 1);
-                    runStart = -1;
+            int x = 1;
+            for (; x + Lanes < w; x += Lanes) {
+                // Bytes with a mark's value read differently as the marks
+                // move, like marks.
+                for (unsigned bits = Screen::markLike(row + x); bits; bits &= bits - 1) {
+                    const int column = x + std::countr_zero(bits);
+                    noteMark(column, y, row[column]);
                 }
-                changed += visit(row + x, PassKind::Lowering);
+                addRuns(runs, rowFirst, Screen::above(row + x, low), Lanes, x, runStart);
+                changed +=
+                    visitScreened(row, x, y, Screen::lowering(row + x, w, low), PassKind::Lowering);
+            }
+            for (; x < w - 1; ++x) {
+                noteMark(x, y, row[x]);
+                addRuns(runs, rowFirst, row[x] > low, 1, x, runStart);
+                changed += visitOne(row, x, y, PassKind::Lowering);
             }
             if (runStart >= 0)
                 addRun(runs, rowFirst, runStart, w - 2);
@@ -93,8 +213,10 @@ public:
     }
 
     // A later pass: in each row, the columns from one before to one after each
-    // run, inside 1..width - 2, each once, left to right.
-    int64_t laterPass(const RowRuns& runs, PassKind kind) {
+    // run, inside 1..width - 2, each once; only the stretches whose windows
+    // hold a mark value of `wanted` (all: every column).
+    // stretches of them.
+    int64_t laterPass(const RowRuns& runs, PassKind kind, uint64_t wanted) {
         int64_t changed = 0;
         for (int y = 1; y < h - 1; ++y) {
             uint8_t* row = p + static_cast<size_t>(y) * w;
@@ -102,8 +224,10 @@ public:
             for (int32_t i = runs.rowFirst[y]; i < runs.rowFirst[y + 1]; ++i) {
                 const int from = std::max(next, runs.starts[i] - 1);
                 const int to = std::min(w - 2, runs.ends[i] + 1);
-                for (int x = from; x <= to; ++x)
-                    changed += visit(row + x, kind);
+                if (wanted == AllColumns)
+                    changed += visitColumns(row, y, from, to, kind);
+                else
+                    changed += visitWantedColumns(row, y, from, to, kind, wanted);
                 next = std::max(next, to + 1);
             }
         }
@@ -114,6 +238,89 @@ public:
     int high = 254;
 
 private:
+    // The stretches of columns from..to of row y whose windows hold a mark
+    // value of `wanted`.
+    int64_t visitWantedColumns(uint8_t* row, int y, int from, int to, PassKind kind,
+                               uint64_t wanted) {
+        const uint64_t* rowMarks = marks.data() + static_cast<size_t>(y) * tilesPerRow;
+        const int lastTile = to >> TileShift;
+        int64_t changed = 0;
+        int tile = from >> TileShift;
+        while (tile <= lastTile) {
+            if (!(rowMarks[tile] & wanted)) {
+                ++tile;
+                continue;
+            }
+            const int first = tile;
+            while (tile <= lastTile && (rowMarks[tile] & wanted))
+                ++tile;
+            changed += visitColumns(row, y, std::max(from, first << TileShift),
+                                    std::min(to, (tile << TileShift) - 1), kind);
+        }
+        return changed;
+    }
+
+    // Columns from..to of row y (inside 1..width - 2), screened sixteen at a
+    // time where the sixteen and their right neighbour lie in the row.
+    int64_t visitColumns(uint8_t* row, int y, int from, int to, PassKind kind) {
+        int64_t changed = 0;
+        int x = from;
+        for (; x + Lanes <= to + 1 && x + Lanes < w; x += Lanes) {
+            const unsigned bits = kind == PassKind::Lowering ? Screen::lowering(row + x, w, low)
+                                                             : Screen::raising(row + x, w, high);
+            changed += visitScreened(row, x, y, bits, kind);
+        }
+        for (; x <= to; ++x)
+            changed += visitOne(row, x, y, kind);
+        return changed;
+    }
+
+    int64_t visitScreened(uint8_t* row, int x, int y, unsigned bits, PassKind kind) {
+        int64_t changed = 0;
+        for (; bits; bits &= bits - 1)
+            changed += visitOne(row, x + std::countr_zero(bits), y, kind);
+        return changed;
+    }
+
+    bool visitOne(uint8_t* row, int x, int y, PassKind kind) {
+        if (!visit(row + x, kind))
+            return false;
+        noteMark(x, y, row[x]);
+        return true;
+    }
+
+    // A byte of `value` at (x, y), inside the frame: the windows of the
+    // pixels around it hold it.
+    void noteMark(int x, int y, int value) {
+        const uint64_t bit = MarkBit(value);
+        const int first = (x - 1) >> TileShift, last = (x + 1) >> TileShift;
+        for (int row = y - 1; row <= y + 1; ++row) {
+            uint64_t* rowMarks = marks.data() + static_cast<size_t>(row) * tilesPerRow;
+            rowMarks[first] |= bit;
+            rowMarks[last] |= bit;
+        }
+    }
+
+    // The runs among the `count` flags of `bits` (bit j for column x + j);
+    // `runStart` carries a run that is still open.
+    static void addRuns(RowRuns& runs, size_t rowFirst, unsigned bits, int count, int x,
+                        int& runStart) {
+        const unsigned all = (1u << count) - 1;
+        int j = 0;
+        while (j < count) {
+            const unsigned rest = (runStart < 0 ? bits : ~bits & all) >> j;
+            if (rest == 0)
+                break;
+            j += std::countr_zero(rest);
+            if (runStart < 0) {
+                runStart = x + j;
+            } else {
+                addRun(runs, rowFirst, runStart, x + j - 1);
+                runStart = -1;
+            }
+        }
+    }
+
     static void addRun(RowRuns& runs, size_t rowFirst, int start, int end) {
         if (runs.starts.size() > rowFirst && start - runs.ends.back() <= MergeGap) {
             runs.ends.back() = end;
@@ -126,33 +333,70 @@ private:
     uint8_t* p;
     int w;
     int h;
+    int tilesPerRow;
     const NoiseReductionTables& tables;
+    std::vector<uint64_t> marks;
 };
 
-void InvertAndClearFrame(uint8_t* p, int width, int height) {
-    const size_t count = static_cast<size_t>(width) * height;
-    for (size_t i = 0; i < count; ++i)
-        p[i] = static_cast<uint8_t>(~p[i]);
-    std::memset(p, 0, width);
-    std::memset(p + static_cast<size_t>(height - 1) * width, 0, width);
-    for (int y = 0; y < height; ++y) {
-        p[static_cast<size_t>(y) * width] = 0;
-        p[static_cast<size_t>(y) * width + width - 1] = 0;
-    }
+constexpr int Block = 32;
+
+// The work bytes of one interior row: the layer row inverted, its first and
+// last byte 0.
+ORVALIS_ROW_KERNEL void InvertRow(const uint8_t* __restrict in, uint8_t* __restrict out,
+                                  int count) {
+    int i = 0;
+    for (; i + Block <= count; i += Block)
+        for (int j = 0; j < Block; ++j)
+            out[i + j] = static_cast<uint8_t>(~in[i + j]);
+    for (; i < count; ++i)
+        out[i] = static_cast<uint8_t>(~in[i]);
 }
 
-// Runs the passes on the inverted, framed bytes; the number of passes.
-int RunPasses(uint8_t* p, int width, int height) {
+// The layer bytes of one interior row from the work bytes: values up to L
+// become object, from H on background, and the result is inverted back.
+ORVALIS_ROW_KERNEL void FinishRow(const uint8_t* __restrict in, uint8_t* __restrict out, int count,
+                                  uint8_t low, uint8_t high) {
+    auto finish = [low, high](uint8_t v) {
+        return static_cast<uint8_t>(v <= low ? 255 : v >= high ? 0 : ~v);
+    };
+    int i = 0;
+    for (; i + Block <= count; i += Block)
+        for (int j = 0; j < Block; ++j)
+            out[i + j] = finish(in[i + j]);
+    for (; i < count; ++i)
+        out[i] = finish(in[i]);
+}
+
+// Runs the passes on the inverted, framed bytes; the number of passes and
+// the final marks.
+struct Outcome {
+    int passes;
+    int low;
+    int high;
+};
+
+Outcome RunPasses(uint8_t* p, int width, int height) {
     const NoiseReductionTables tables = BuildNoiseReductionTables();
     Filter filter(p, width, height, tables);
     RowRuns runs;
     std::array<int64_t, MaxPasses> changed{};
+    // L and H of the last pass of each kind.
+    std::array<int, 2> lastLow{}, lastHigh{};
+    auto remember = [&](PassKind kind) {
+        lastLow[static_cast<int>(kind)] = filter.low;
+        lastHigh[static_cast<int>(kind)] = filter.high;
+    };
+    remember(PassKind::Lowering);
     changed[0] = filter.firstPass(runs);
     filter.high -= 1;
     PassKind kind = PassKind::Raising;
     int t = 1;
     for (;; ++t) {
-        changed[t] = filter.laterPass(runs, kind);
+        const auto k = static_cast<int>(kind);
+        const uint64_t wanted =
+            t == 1 ? AllColumns : MarkBits(lastLow[k], filter.low, filter.high, lastHigh[k]);
+        remember(kind);
+        changed[t] = filter.laterPass(runs, kind, wanted);
         if (kind == PassKind::Raising)
             filter.low += 1;
         else
@@ -162,16 +406,7 @@ int RunPasses(uint8_t* p, int width, int height) {
         if (changed[t - 1] != 0)
             kind = kind == PassKind::Raising ? PassKind::Lowering : PassKind::Raising;
     }
-    for (int y = 1; y < height - 1; ++y) {
-        uint8_t* row = p + static_cast<size_t>(y) * width;
-        for (int x = 1; x < width - 1; ++x) {
-            if (row[x] <= filter.low)
-                row[x] = 0;
-            else if (row[x] >= filter.high)
-                row[x] = 255;
-        }
-    }
-    return t + 1;
+    return {t + 1, filter.low, filter.high};
 }
 
 } // namespace
@@ -204,17 +439,28 @@ NoiseReductionTables BuildNoiseReductionTables() {
 std::optional<int> ApplyNoiseReduction(std::span<uint8_t> pixels, int width, int height) {
     if (width < 1 || height < 1 || pixels.size() != static_cast<size_t>(width) * height)
         return std::nullopt;
-    // The filter runs on a copy so that running out of memory for the copy or
-    // the run lists leaves the layer as it was.
+    // Layers under 3 pixels in either direction lie entirely in the frame.
+    if (width < 3 || height < 3) {
+        std::fill(pixels.begin(), pixels.end(), uint8_t{0});
+        return 0;
+    }
+    // The filter runs on an inverted copy with a clear frame, so that running
+    // out of memory for the copy or the run lists leaves the layer as it was.
     try {
-        std::vector<uint8_t> work(pixels.begin(), pixels.end());
-        InvertAndClearFrame(work.data(), width, height);
-        int passes = 0;
-        if (width >= 3 && height >= 3)
-            passes = RunPasses(work.data(), width, height);
-        InvertAndClearFrame(work.data(), width, height);
-        std::memcpy(pixels.data(), work.data(), work.size());
-        return passes;
+        const auto w = static_cast<size_t>(width);
+        std::vector<uint8_t> work(pixels.size());
+        for (int y = 1; y < height - 1; ++y)
+            InvertRow(pixels.data() + y * w + 1, work.data() + y * w + 1, width - 2);
+        const Outcome outcome = RunPasses(work.data(), width, height);
+        std::fill_n(pixels.begin(), w, uint8_t{0});
+        std::fill_n(pixels.end() - w, w, uint8_t{0});
+        for (int y = 1; y < height - 1; ++y) {
+            uint8_t* row = pixels.data() + y * w;
+            row[0] = row[w - 1] = 0;
+            FinishRow(work.data() + y * w + 1, row + 1, width - 2,
+                      static_cast<uint8_t>(outcome.low), static_cast<uint8_t>(outcome.high));
+        }
+        return outcome.passes;
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }

@@ -6,6 +6,7 @@
 #include "binary/noise_reduction.h"
 #include "core/document_fixture.h"
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -174,10 +175,83 @@ TEST(NoiseReduction, AgreesWithThePlainReference) {
     }
 }
 
+// Blobs of set pixels with ragged edges, specks and pinholes, and some bytes
+// that are neither 0 nor 255 (any non-zero byte of a layer counts as set).
+Layer RaggedLayer(int width, int height, uint32_t seed) {
+    Layer layer = Empty(width, height);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0, 1);
+    struct Blob {
+        double x, y, r;
+    };
+    std::vector<Blob> blobs;
+    for (int i = 0; i < 1 + width * height / 400; ++i)
+        blobs.push_back({unit(random) * width, unit(random) * height, 1 + unit(random) * 9});
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            double nearest = 1e9;
+            for (const Blob& b : blobs)
+                nearest = std::min(nearest, std::hypot(x - b.x, y - b.y) - b.r);
+            bool set = nearest < 0;
+            if (std::abs(nearest) < 1.5 || unit(random) < 0.03)
+                set = unit(random) < 0.5;
+            const double odd = unit(random);
+            layer.at(x, y) = !set         ? (odd < 0.01 ? 200 : 0)
+                             : odd < 0.02 ? 9
+                             : odd < 0.03 ? 240
+                                          : 255;
+        }
+    return layer;
+}
+
+TEST(NoiseReduction, AgreesWithThePlainReferenceOnAwkwardSizes) {
+    std::vector<std::pair<int, int>> sizes;
+    for (int width : {1, 2, 3, 4, 5, 15, 16, 17, 18, 19, 33, 34, 1001})
+        for (int height : {1, 2, 3, 4, 9})
+            sizes.emplace_back(width, height);
+    sizes.insert(sizes.end(), {{61, 47}, {130, 75}, {257, 33}});
+    for (auto [width, height] : sizes) {
+        for (const Layer& original : {RaggedLayer(width, height, width * 37 + height),
+                                      Random(width, height, 0.5, width + height)}) {
+            SCOPED_TRACE(testing::Message() << width << "x" << height);
+            Layer expected = original;
+            const int expectedPasses = Reference().run(expected);
+            Layer layer = original;
+            const std::optional<int> passes = ApplyNoiseReduction(layer.pixels, width, height);
+            ASSERT_TRUE(passes);
+            ASSERT_EQ(layer.pixels, expected.pixels);
+            if (width >= 3 && height >= 3) { // smaller layers are all frame: no pass runs
+                ASSERT_EQ(*passes, expectedPasses);
+            }
+        }
+    }
+}
+
 void Fill(Layer& layer, int left, int top, int width, int height, uint8_t value = 255) {
     for (int y = top; y < top + height; ++y)
         for (int x = left; x < left + width; ++x)
             layer.at(x, y) = value;
+}
+
+// A byte of 2 (neither set nor clear) beside a one-pixel bump reads as
+// object while H is 253 and as background once H has fallen: the bump stays
+// in pass 1 and goes in pass 3, with nothing changed near it before. A hole
+// and a speck far away keep the passes going.
+TEST(NoiseReduction, OddBytesChangeTheirSideAsTheMarksMove) {
+    Layer layer = Empty(40, 20);
+    Fill(layer, 3, 10, 34, 8);
+    layer.at(20, 9) = 255; // the bump
+    layer.at(19, 9) = 2;
+    layer.at(33, 14) = 0;  // a hole, filled in pass 0
+    layer.at(34, 3) = 255; // a speck, removed in pass 1
+    Layer expected = layer;
+    const int expectedPasses = Reference().run(expected);
+    ASSERT_GE(expectedPasses, 4);
+    EXPECT_EQ(expected.at(20, 9), 0);
+    const std::optional<int> passes = ApplyNoiseReduction(layer.pixels, 40, 20);
+    ASSERT_TRUE(passes);
+    EXPECT_EQ(*passes, expectedPasses);
+    EXPECT_EQ(layer.pixels, expected.pixels);
 }
 
 TEST(NoiseReduction, KnownShapes) {
