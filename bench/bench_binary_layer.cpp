@@ -7,9 +7,9 @@
 // - Noise Reduction alone (OpenCV has no equivalent).
 // OpenCV runs on one thread. Ours run in row bands on every core
 // (FilterThreadCount), and once more on one thread for the like-for-like
-// comparison: the last argument is the thread count, 0 for all cores. Their
-// times are wall-clock times, since the other bands' threads do not count
-// towards the CPU time of the main thread.
+// comparison: the last argument is the thread count, 0 for all cores. For
+// ours the Time column is the wait and the CPU column the work of all
+// threads of the process.
 // Two layers: 10,000 particles (discs of radius 3 to 12 with ragged edges)
 // and one huge ragged region with pinholes, specks on its ring and a
 // wavy border.
@@ -186,10 +186,18 @@ void BM_NoiseReduction(benchmark::State& state) {
 
 // Layer and thread arguments of our morphology and Noise Reduction.
 void LayersAndThreads(benchmark::internal::Benchmark* benchmark) {
-    benchmark->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark->ArgsProduct({{0, 1}, {0, 1}})
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
 }
 
-BENCHMARK(BM_Binarize)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Binarize)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(BM_OpenCvGreyAndInRange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCvThresholdOfGrey)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Morphology<MorphologyKind::Dilate>)->Apply(LayersAndThreads);
