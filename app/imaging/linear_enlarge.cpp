@@ -123,6 +123,14 @@ bool CanEnlargeLinearly(const QImage& image, int width, int height) {
         image.width() > MaxSourceSide || image.height() > MaxSourceSide || width < image.width() ||
         height < image.height())
         return false;
+    // The image is drawn antialiased: where its scaled far edge falls short
+    // of the last column or row in double precision, that column or row is
+    // only partly covered and blends with the background.
+    const auto edgeExact = [](int s, int d) {
+        return static_cast<double>(s) * (static_cast<double>(d) / s) == static_cast<double>(d);
+    };
+    if (!edgeExact(image.width(), width) || !edgeExact(image.height(), height))
+        return false;
     // Beyond 256 times the step is below one fixed-point unit.
     const AxisMapping x = MappingFor(image.width(), width);
     const AxisMapping y = MappingFor(image.height(), height);

@@ -7,8 +7,10 @@
 
 #include <QImage>
 
-// Whether LinearEnlarged handles this resize: a Format_BGR888 source and a
-// new size at least as large on both sides.
+// Whether LinearEnlarged handles this resize: a Format_BGR888 source, a new
+// size at least as large on both sides (at most 256 times), and a scale
+// whose double-precision image of the old size is exactly the new size
+// (otherwise Qt blends the last column or row with its background).
 bool CanEnlargeLinearly(const QImage& image, int width, int height);
 
 // The image resampled to width x height (Format_BGR888, the source's
