@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -116,6 +117,17 @@ void ResetCalibrationCommand() {
     RecomputeAll(true, UnitLineRule::OnlyOneUnitLine, nullptr);
 }
 
+UnitValueCheck CheckUnitValue(double pixelLength, double value) {
+    if (!(value > 0))
+        return UnitValueCheck::NotPositive; // NaN too
+    const double pixelsPerUnit = pixelLength / value;
+    if (pixelsPerUnit == std::numeric_limits<double>::infinity())
+        return UnitValueCheck::TooSmall;
+    if (!PositiveNumber(pixelsPerUnit))
+        return UnitValueCheck::TooLarge; // an infinite value too
+    return UnitValueCheck::Usable;
+}
+
 void SetUnitDialogHook(UnitDialogHook hook) {
     unitDialogHook = std::move(hook);
 }
@@ -137,7 +149,7 @@ bool SetUnitFromLine(MeasureObject& line, bool editing) {
     document.calibration.pixelsPerUnit = 1.0;
     const std::optional<UnitDialogChoice> choice = unitDialogHook(request);
     document.calibration.pixelsPerUnit = savedPixelsPerUnit;
-    if (!choice || !PositiveNumber(choice->value) || !PositiveNumber(pixelLength / choice->value))
+    if (!choice || CheckUnitValue(pixelLength, choice->value) != UnitValueCheck::Usable)
         return false;
 
     const QString unitName = choice->unitName.left(UnitNameLength);
@@ -161,15 +173,28 @@ bool SetUnitFromLine(MeasureObject& line, bool editing) {
     return true;
 }
 
+std::optional<double> OriginXPuttingPointAt(double x, double pixelsPerUnit, double X) {
+    if (!std::isfinite(X))
+        return std::nullopt;
+    const double origin = x - pixelsPerUnit * X;
+    return std::isfinite(origin) ? std::optional(origin) : std::nullopt;
+}
+
+std::optional<double> OriginYPuttingPointAt(double y, double pixelsPerUnit, double Y) {
+    if (!std::isfinite(Y))
+        return std::nullopt;
+    const double origin = y + pixelsPerUnit * Y;
+    return std::isfinite(origin) ? std::optional(origin) : std::nullopt;
+}
+
 bool SetOriginFromPoint(QPointF imagePoint, double X, double Y) {
-    if (!std::isfinite(X) || !std::isfinite(Y))
-        return false;
     Document& document = TheDocument();
     const double pixelsPerUnit = document.calibration.pixelsPerUnit;
-    const QPointF origin(imagePoint.x() - pixelsPerUnit * X, imagePoint.y() + pixelsPerUnit * Y);
-    if (!std::isfinite(origin.x()) || !std::isfinite(origin.y()))
+    const std::optional<double> originX = OriginXPuttingPointAt(imagePoint.x(), pixelsPerUnit, X);
+    const std::optional<double> originY = OriginYPuttingPointAt(imagePoint.y(), pixelsPerUnit, Y);
+    if (!originX || !originY)
         return false;
-    document.origin = origin;
+    document.origin = QPointF(*originX, *originY);
     document.modified = true;
     // RecomputeAll repaints the whole view, which redraws the grid anchored
     // at the origin.
@@ -185,8 +210,9 @@ bool SetPointCoordinatesCommand(QPointF imagePoint) {
     if (!pointCoordinatesDialogHook)
         return false;
     const CalibratedUnits units = DocumentUnits();
-    const std::optional<QPointF> typed =
-        pointCoordinatesDialogHook(QPointF(units.x(imagePoint.x()), units.y(imagePoint.y())));
+    const std::optional<QPointF> typed = pointCoordinatesDialogHook(
+        PointCoordinatesRequest{QPointF(units.x(imagePoint.x()), units.y(imagePoint.y())),
+                                imagePoint, units.pixelsPerUnit});
     if (!typed)
         return false;
     return SetOriginFromPoint(imagePoint, typed->x(), typed->y());

@@ -75,6 +75,13 @@ struct UnitDialogChoice {
     bool useAsDefault = false; // "Use this as the default calibration"
 };
 
+// Whether a unit line of `pixelLength` pixels (positive and finite, as a
+// unit line's is) can be declared `value` units long: pixels per unit =
+// pixelLength / value must be a positive finite number. A tiny value makes it
+// overflow to infinity (TooSmall), a huge one underflow to 0 (TooLarge).
+enum class UnitValueCheck { Usable, NotPositive, TooSmall, TooLarge };
+UnitValueCheck CheckUnitValue(double pixelLength, double value);
+
 // Shows the Unit dialog; empty on Cancel. Set by the GUI; while no hook is
 // set every request counts as cancelled.
 using UnitDialogHook = std::function<std::optional<UnitDialogChoice>(const UnitDialogRequest&)>;
@@ -87,18 +94,36 @@ void SetUnitDialogHook(UnitDialogHook hook);
 // optionally the default calibration, and recomputes every object with the
 // statistics, every other unit line becoming a Length object. Returns false
 // and changes nothing on Cancel, without a dialog hook, for a line without
-// two different points, or for a value that is not a positive number.
+// two different points, or for a value CheckUnitValue refuses (the dialog
+// refuses those itself, so only a hook that skips the check gets here).
 bool SetUnitFromLine(MeasureObject& line, bool editing);
+
+// One axis of the origin that gives an image point the calibrated
+// coordinates (X, Y): origin x = x - pixelsPerUnit X, origin y = y +
+// pixelsPerUnit Y. Empty when the coordinate is not finite or the origin
+// would overflow (a coordinate too far from 0 for the calibration).
+std::optional<double> OriginXPuttingPointAt(double x, double pixelsPerUnit, double X);
+std::optional<double> OriginYPuttingPointAt(double y, double pixelsPerUnit, double Y);
 
 // Set Point Coordinates: moves the origin so that the image point gets the
 // calibrated coordinates (X, Y), then recomputes every object with the
-// statistics. Non-finite values change nothing (false).
+// statistics. Coordinates the origin functions above refuse change nothing
+// (false).
 bool SetOriginFromPoint(QPointF imagePoint, double X, double Y);
 
-// Shows the Set Coordinates dialog starting from the point's calibrated
-// coordinates; the X and Y the user typed, or empty on Cancel. Set by the
-// GUI; while no hook is set every request counts as cancelled.
-using PointCoordinatesDialogHook = std::function<std::optional<QPointF>(QPointF start)>;
+// What the Set Coordinates dialog starts from, and what it needs to refuse
+// coordinates whose origin would overflow.
+struct PointCoordinatesRequest {
+    QPointF start;      // the point's current calibrated coordinates
+    QPointF imagePoint; // the point, image pixels
+    double pixelsPerUnit = 1.0;
+};
+
+// Shows the Set Coordinates dialog; the X and Y the user typed, or empty on
+// Cancel. Set by the GUI; while no hook is set every request counts as
+// cancelled.
+using PointCoordinatesDialogHook =
+    std::function<std::optional<QPointF>(const PointCoordinatesRequest&)>;
 void SetPointCoordinatesDialogHook(PointCoordinatesDialogHook hook);
 
 // The command Set Point Coordinates (1315) at an image point: asks the dialog

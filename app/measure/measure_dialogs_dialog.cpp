@@ -21,8 +21,8 @@ void InstallMeasureDialogs(QWidget* parent) {
         UnitDialog dialog(request, Owner(owner));
         return dialog.exec() == QDialog::Accepted ? std::optional(dialog.choice()) : std::nullopt;
     });
-    SetPointCoordinatesDialogHook([owner](QPointF start) {
-        SetCoordinatesDialog dialog(start, Owner(owner));
+    SetPointCoordinatesDialogHook([owner](const PointCoordinatesRequest& request) {
+        SetCoordinatesDialog dialog(request, Owner(owner));
         return dialog.exec() == QDialog::Accepted ? std::optional(dialog.coordinates())
                                                   : std::nullopt;
     });

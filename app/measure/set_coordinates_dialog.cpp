@@ -28,10 +28,11 @@ QLineEdit* CoordinateField(double value, const QString& name) {
 }
 } // namespace
 
-SetCoordinatesDialog::SetCoordinatesDialog(QPointF start, QWidget* parent) : QDialog(parent) {
+SetCoordinatesDialog::SetCoordinatesDialog(const PointCoordinatesRequest& request, QWidget* parent)
+    : QDialog(parent), imagePoint_(request.imagePoint), pixelsPerUnit_(request.pixelsPerUnit) {
     setWindowTitle(QStringLiteral("Set Coordinates"));
-    x_ = CoordinateField(start.x(), QStringLiteral("x-coordinate"));
-    y_ = CoordinateField(start.y(), QStringLiteral("y-coordinate"));
+    x_ = CoordinateField(request.start.x(), QStringLiteral("x-coordinate"));
+    y_ = CoordinateField(request.start.y(), QStringLiteral("y-coordinate"));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("x:"), x_);
@@ -56,6 +57,14 @@ void SetCoordinatesDialog::accept() {
     const std::optional<double> y = Number(y_);
     if (!y) {
         ShowFieldAlert(y_, QString::fromUtf8(EnterYCoordinateText));
+        return;
+    }
+    if (!OriginXPuttingPointAt(imagePoint_.x(), pixelsPerUnit_, *x)) {
+        ShowFieldAlert(x_, QString::fromUtf8(XCoordinateOutOfRangeText));
+        return;
+    }
+    if (!OriginYPuttingPointAt(imagePoint_.y(), pixelsPerUnit_, *y)) {
+        ShowFieldAlert(y_, QString::fromUtf8(YCoordinateOutOfRangeText));
         return;
     }
     coordinates_ = QPointF(*x, *y);

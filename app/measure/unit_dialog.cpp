@@ -19,7 +19,8 @@ namespace {
 constexpr int ValueLength = 16;
 } // namespace
 
-UnitDialog::UnitDialog(const UnitDialogRequest& request, QWidget* parent) : QDialog(parent) {
+UnitDialog::UnitDialog(const UnitDialogRequest& request, QWidget* parent)
+    : QDialog(parent), pixelLength_(request.pixelLength) {
     setWindowTitle(QStringLiteral("Unit"));
 
     auto* caption = new QLabel(QStringLiteral("Unit line corresponds with:"));
@@ -60,8 +61,17 @@ void UnitDialog::accept() {
         ShowFieldAlert(value_, QString::fromUtf8(EnterNumberText));
         return;
     }
-    if (!(value > 0)) {
+    switch (CheckUnitValue(pixelLength_, value)) {
+    case UnitValueCheck::Usable:
+        break;
+    case UnitValueCheck::NotPositive:
         ShowFieldAlert(value_, QString::fromUtf8(ValueMustBeMoreThanZeroText));
+        return;
+    case UnitValueCheck::TooSmall:
+        ShowFieldAlert(value_, QString::fromUtf8(ValueTooSmallText));
+        return;
+    case UnitValueCheck::TooLarge:
+        ShowFieldAlert(value_, QString::fromUtf8(ValueTooLargeText));
         return;
     }
     if (unit_->currentIndex() < 0 || unit_->currentText().isEmpty()) {

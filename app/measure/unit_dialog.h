@@ -1,6 +1,8 @@
 // The Unit dialog: how many units the unit line is long, in which unit, and
 // whether that becomes the default calibration of new images. OK checks the
-// fields (a balloon at the first wrong one keeps the dialog open).
+// fields (a balloon at the first wrong one keeps the dialog open), including
+// that the value gives the unit line a usable pixels per unit, so that OK
+// always calibrates.
 #pragma once
 
 #include "measure/calibration_operations.h"
@@ -10,6 +12,10 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+
+// A value that leaves the unit line no usable pixels per unit.
+inline constexpr char ValueTooSmallText[] = "Value is too small for this unit line.";
+inline constexpr char ValueTooLargeText[] = "Value is too large for this unit line.";
 
 class UnitDialog : public QDialog {
     Q_OBJECT
@@ -30,5 +36,6 @@ private:
     QLineEdit* value_ = nullptr;
     QComboBox* unit_ = nullptr;
     QCheckBox* useAsDefault_ = nullptr;
+    double pixelLength_ = 0;
     UnitDialogChoice choice_;
 };

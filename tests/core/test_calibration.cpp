@@ -52,6 +52,82 @@ TEST(UnitList, IdsAndNames) {
     EXPECT_EQ(UnitListIndex(QString()), -1);
 }
 
+// Pixels per unit = pixel length / value must come out a positive finite
+// number; a value refused here never reaches the calibration.
+TEST(CheckUnitValue, PixelsPerUnitMustStayPositiveAndFinite) {
+    const double max = std::numeric_limits<double>::max();
+    const double infinity = std::numeric_limits<double>::infinity();
+    // The smallest value a 250-pixel line takes: 250 / value is the largest
+    // double or below, one step smaller overflows.
+    double smallest = 250 / max;
+    while (std::isinf(250 / smallest))
+        smallest = std::nextafter(smallest, infinity);
+    ASSERT_TRUE(std::isinf(250 / std::nextafter(smallest, 0.0)));
+    const struct {
+        const char* name;
+        double pixelLength;
+        double value;
+        UnitValueCheck expected;
+    } cases[] = {
+        {"ten", 250, 10, UnitValueCheck::Usable},
+        {"1e-300: 2.5e302 pixels per unit", 250, 1e-300, UnitValueCheck::Usable},
+        {"1e300: 2.5e-298 pixels per unit", 250, 1e300, UnitValueCheck::Usable},
+        {"the smallest accepted value", 250, smallest, UnitValueCheck::Usable},
+        {"one step below it", 250, std::nextafter(smallest, 0.0), UnitValueCheck::TooSmall},
+        {"1e-320, a subnormal number", 250, 1e-320, UnitValueCheck::TooSmall},
+        {"1e-307", 250, 1e-307, UnitValueCheck::TooSmall},
+        {"the largest double: a subnormal pixels per unit", 250, max, UnitValueCheck::Usable},
+        {"infinity", 250, infinity, UnitValueCheck::TooLarge},
+        {"a sub-pixel line as 1e300 units", 1e-20, 1e300, UnitValueCheck::Usable},
+        {"a sub-pixel line as 1e305 units: 0 pixels per unit", 1e-20, 1e305,
+         UnitValueCheck::TooLarge},
+        {"zero", 250, 0, UnitValueCheck::NotPositive},
+        {"negative zero", 250, -0.0, UnitValueCheck::NotPositive},
+        {"negative", 250, -1e-300, UnitValueCheck::NotPositive},
+        {"not a number", 250, std::numeric_limits<double>::quiet_NaN(),
+         UnitValueCheck::NotPositive},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CheckUnitValue(c.pixelLength, c.value), c.expected);
+        if (c.expected == UnitValueCheck::Usable) {
+            const double pixelsPerUnit = c.pixelLength / c.value;
+            EXPECT_TRUE(std::isfinite(pixelsPerUnit) && pixelsPerUnit > 0);
+        }
+    }
+}
+
+// Origin x = x - pixelsPerUnit X and origin y = y + pixelsPerUnit Y, refused
+// when they would overflow.
+TEST(OriginPuttingPointAt, RefusesCoordinatesWhoseOriginOverflows) {
+    const double max = std::numeric_limits<double>::max();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        double pixelsPerUnit;
+        double coordinate;
+        std::optional<double> originX; // for x = 120
+        std::optional<double> originY; // for y = 80
+    } cases[] = {
+        {"five units", 4, 5, 100, 100},
+        {"zero", 4, 0, 120, 80},
+        {"1e-320 vanishes beside the point", 4, 1e-320, 120, 80},
+        {"1e308 at 4 pixels per unit", 4, 1e308, std::nullopt, std::nullopt},
+        {"-1e308 at 4 pixels per unit", 4, -1e308, std::nullopt, std::nullopt},
+        {"1e308 at 1 pixel per unit", 1, 1e308, 120 - 1e308, 80 + 1e308},
+        {"the largest double at 1 pixel per unit", 1, max, -max, max},
+        {"the largest double at 2 pixels per unit", 2, max, std::nullopt, std::nullopt},
+        {"1e308 at 1e-10 pixels per unit", 1e-10, 1e308, 120 - 1e-10 * 1e308, 80 + 1e-10 * 1e308},
+        {"not a number", 1, nan, std::nullopt, std::nullopt},
+        {"infinity", 1e-10, std::numeric_limits<double>::infinity(), std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(OriginXPuttingPointAt(120, c.pixelsPerUnit, c.coordinate), c.originX);
+        EXPECT_EQ(OriginYPuttingPointAt(80, c.pixelsPerUnit, c.coordinate), c.originY);
+    }
+}
+
 class CalibrationTest : public MeasureFixture {
 protected:
     void SetUp() override {
@@ -159,6 +235,12 @@ TEST_F(CalibrationTest, CancelAndMissingDialogLeaveTheCalibrationUnchanged) {
             UnitDialogChoice{0, QStringLiteral("meter (m)"), false});
     });
     EXPECT_FALSE(SetUnitFromLine(line, false)); // a value of 0 is refused
+    SetUnitDialogHook([](const UnitDialogRequest&) {
+        return std::optional<UnitDialogChoice>(
+            UnitDialogChoice{1e-320, QStringLiteral("meter (m)"), true});
+    });
+    EXPECT_FALSE(SetUnitFromLine(line, false)); // infinite pixels per unit
+    EXPECT_FALSE(TheSettings().defaultCalibrationOn);
     EXPECT_EQ(calibration.pixelsPerUnit, 4.0);
     EXPECT_EQ(calibration.unitValue, 2.0);
     EXPECT_EQ(calibration.unitAbbreviation, QStringLiteral(" m"));
@@ -251,6 +333,10 @@ TEST_F(CalibrationTest, SetPointCoordinatesMakesThePointTheOrigin) {
     EXPECT_EQ(marker.measure(column::X), 5);
     EXPECT_EQ(marker.measure(column::Y), -2.5);
     EXPECT_FALSE(SetOriginFromPoint({0, 0}, std::numeric_limits<double>::quiet_NaN(), 0));
+    TheDocument().modified = false;
+    EXPECT_FALSE(SetOriginFromPoint({120, 80}, 0, -1e308)); // the origin would overflow
+    EXPECT_EQ(TheDocument().origin, QPointF(100, 70));      // from the step before
+    EXPECT_FALSE(TheDocument().modified);
 }
 
 // The command asks the dialog with the point's calibrated coordinates and
@@ -259,8 +345,8 @@ TEST_F(CalibrationTest, SetPointCoordinatesCommandStartsFromThePointsCoordinates
     TheDocument().calibration.pixelsPerUnit = 4;
     MeasureObject& marker = AddObject(tool::Marker1, {{120, 80}}, "Marker Style 1");
     std::vector<QPointF> starts;
-    SetPointCoordinatesDialogHook([&starts](QPointF start) {
-        starts.push_back(start);
+    SetPointCoordinatesDialogHook([&starts](const PointCoordinatesRequest& request) {
+        starts.push_back(request.start);
         return std::optional<QPointF>(QPointF(0, 0));
     });
     TheDocument().modified = false;
@@ -276,8 +362,8 @@ TEST_F(CalibrationTest, SetPointCoordinatesCommandStartsFromThePointsCoordinates
     EXPECT_GT(events.totalAreaChanges, 0);
 
     // The next request starts from where the moved origin puts the point.
-    SetPointCoordinatesDialogHook([&starts](QPointF start) {
-        starts.push_back(start);
+    SetPointCoordinatesDialogHook([&starts](const PointCoordinatesRequest& request) {
+        starts.push_back(request.start);
         return std::optional<QPointF>(QPointF(-1.5, 2));
     });
     ASSERT_TRUE(SetPointCoordinatesCommand({100, 100}));
@@ -292,12 +378,12 @@ TEST_F(CalibrationTest, SetPointCoordinatesCancelledOrUnansweredChangesNothing) 
     const QPointF origin = TheDocument().origin;
     TheDocument().modified = false;
     int asked = 0;
-    SetPointCoordinatesDialogHook([&asked](QPointF) {
+    SetPointCoordinatesDialogHook([&asked](const PointCoordinatesRequest&) {
         ++asked;
         return std::optional<QPointF>();
     });
     EXPECT_FALSE(SetPointCoordinatesCommand({120, 80}));
-    SetPointCoordinatesDialogHook([](QPointF) {
+    SetPointCoordinatesDialogHook([](const PointCoordinatesRequest&) {
         return std::optional<QPointF>(QPointF(std::numeric_limits<double>::infinity(), 0));
     });
     EXPECT_FALSE(SetPointCoordinatesCommand({120, 80}));

@@ -158,7 +158,8 @@ TEST_F(DrawingToolsTest, FitLineSetUnitCoordinatesAndIntensityFromTheMenu) {
     EXPECT_EQ(document.objects.front().toolType, tool::Unit);
 
     // Set Point Coordinates at an empty place makes it the origin.
-    SetPointCoordinatesDialogHook([](QPointF) { return std::optional<QPointF>(QPointF(0, 0)); });
+    SetPointCoordinatesDialogHook(
+        [](const PointCoordinatesRequest&) { return std::optional<QPointF>(QPointF(0, 0)); });
     rightClick({220, 410});
     chooseFromMenu(command::SetPointCoordinates);
     EXPECT_EQ(document.origin, QPointF(220, 410));

@@ -190,6 +190,75 @@ TEST_F(MeasureDialogsTest, UnitDialogOkChecksTheValueThenTheUnit) {
     }
 }
 
+// A value that leaves the line no positive finite pixels per unit is refused
+// in the dialog: OK either calibrates or says why not.
+TEST_F(MeasureDialogsTest, UnitDialogRefusesAValueThatLeavesNoPixelsPerUnit) {
+    struct Case {
+        const char* name;
+        double pixelLength;
+        const char* typed;
+        const char* alert; // null: the dialog closes with OK
+        double value;
+    };
+    const Case cases[] = {
+        {"1e-300: 2.5e302 pixels per unit", 250, "1e-300", nullptr, 1e-300},
+        {"1e300: 2.5e-298 pixels per unit", 250, "1e300", nullptr, 1e300},
+        {"nearly the largest double", 250, "1.7976931348e308", nullptr, 1.7976931348e308},
+        {"1e-320 overflows", 250, "1e-320", "Value is too small for this unit line.", 0},
+        {"1e-307 overflows", 250, "1e-307", "Value is too small for this unit line.", 0},
+        {"a sub-pixel line as 1e305 units underflows", 1e-20, "1e305",
+         "Value is too large for this unit line.", 0},
+        {"zero is still zero", 1e-20, "0", "Value must be more than 0.", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearFieldAlert();
+        UnitDialog dialog(UnitDialogRequest{1, QStringLiteral("meter (m)"), c.pixelLength});
+        dialog.show();
+        Type(dialog.valueField(), c.typed);
+        Press(dialog, QDialogButtonBox::Ok);
+        if (c.alert) {
+            EXPECT_EQ(LastFieldAlert(), QString::fromUtf8(c.alert));
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(dialog.focusWidget(), dialog.valueField());
+        } else {
+            EXPECT_EQ(LastFieldAlert(), QString());
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_EQ(dialog.choice().value, c.value);
+        }
+    }
+}
+
+// 1e-320 used to close the dialog and then count as Cancel, the new unit line
+// kept without a word. Now the dialog says so and stays for another value.
+TEST_F(MeasureDialogsTest, ATinyUnitValueIsRefusedInTheDialogNotLostAfterIt) {
+    UseGreyImage(400, 300, 90);
+    MeasureObject& length = AddObject(tool::Length, {{0, 0}, {0, 100}});
+    MeasureObject line;
+    line.toolType = tool::Unit;
+    line.points = {{50, 100}, {300, 100}};
+    ParentWindow parent;
+    QString alert;
+    bool stayedOpen = false;
+    WhenOpen<UnitDialog>([&](UnitDialog& dialog) {
+        ClearFieldAlert();
+        Type(dialog.valueField(), "1e-320");
+        Press(dialog, QDialogButtonBox::Ok);
+        alert = LastFieldAlert();
+        stayedOpen = dialog.isVisible();
+        Type(dialog.valueField(), "1e-300");
+        Press(dialog, QDialogButtonBox::Ok);
+    });
+    ASSERT_TRUE(SetUnitFromLine(line, false));
+    EXPECT_EQ(alert, QStringLiteral("Value is too small for this unit line."));
+    EXPECT_TRUE(stayedOpen);
+    const Calibration& calibration = TheDocument().calibration;
+    EXPECT_EQ(calibration.unitValue, 1e-300);
+    EXPECT_EQ(calibration.pixelsPerUnit, 250 / 1e-300);
+    EXPECT_EQ(length.measure(column::Length), 100 / (250 / 1e-300));
+    EXPECT_EQ(TheSettings().lastUnitValue, 1e-300);
+}
+
 // A unit line of 250 pixels declared as 10 mm with the tick: 25 pixels per
 // millimetre for this image and, from now on, for new images.
 TEST_F(MeasureDialogsTest, UnitLineThroughTheDialogWithTheDefaultTick) {
@@ -288,7 +357,78 @@ TEST_F(MeasureDialogsTest, SetCoordinatesDialogNeedsANumberInEachField) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClearFieldAlert();
-        SetCoordinatesDialog dialog(QPointF(30, 55.25));
+        SetCoordinatesDialog dialog(PointCoordinatesRequest{QPointF(30, 55.25), {120, 80}, 4});
+        dialog.show();
+        Type(dialog.xField(), c.x);
+        Type(dialog.yField(), c.y);
+        Press(dialog, QDialogButtonBox::Ok);
+        if (c.alert) {
+            EXPECT_EQ(LastFieldAlert(), QString::fromUtf8(c.alert));
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(dialog.focusWidget(), c.atX ? dialog.xField() : dialog.yField());
+        } else {
+            EXPECT_EQ(LastFieldAlert(), QString());
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_EQ(dialog.coordinates(), c.result);
+        }
+    }
+}
+
+// A coordinate whose origin would overflow the calibration is refused at its
+// field; the origin is x - pixels per unit X and y + pixels per unit Y.
+TEST_F(MeasureDialogsTest, SetCoordinatesDialogRefusesCoordinatesOutOfRange) {
+    struct Case {
+        const char* name;
+        double pixelsPerUnit;
+        const char* x;
+        const char* y;
+        const char* alert; // null: OK closes
+        bool atX;
+        QPointF result;
+    };
+    const Case cases[] = {
+        {"x 1e308 at 4 pixels per unit",
+         4,
+         "1e308",
+         "0",
+         "The x-coordinate is out of range.",
+         true,
+         {}},
+        {"y -1e308 at 4 pixels per unit",
+         4,
+         "0",
+         "-1e308",
+         "The y-coordinate is out of range.",
+         false,
+         {}},
+        {"both out of range: x first",
+         4,
+         "-1e308",
+         "1e308",
+         "The x-coordinate is out of range.",
+         true,
+         {}},
+        {"1e308 at 1 pixel per unit", 1, "1e308", "-1e308", nullptr, false, {1e308, -1e308}},
+        {"1e-320 is a number like any other",
+         4,
+         "1e-320",
+         "-1e-320",
+         nullptr,
+         false,
+         {1e-320, -1e-320}},
+        {"a missing number is reported first",
+         4,
+         "1e308",
+         "",
+         "Enter the y-coordinate of the selected point.",
+         false,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearFieldAlert();
+        SetCoordinatesDialog dialog(
+            PointCoordinatesRequest{QPointF(30, 55), {120, 80}, c.pixelsPerUnit});
         dialog.show();
         Type(dialog.xField(), c.x);
         Type(dialog.yField(), c.y);
@@ -340,6 +480,22 @@ TEST_F(MeasureDialogsTest, SetPointCoordinatesThroughTheDialog) {
     EXPECT_FALSE(SetPointCoordinatesCommand({10, 10}));
     EXPECT_EQ(TheDocument().origin, QPointF(122, 80));
     EXPECT_FALSE(TheDocument().modified);
+
+    // 1e308 used to close the dialog and leave the origin without a word.
+    QString alert;
+    WhenOpen<SetCoordinatesDialog>([&alert](SetCoordinatesDialog& dialog) {
+        ClearFieldAlert();
+        Type(dialog.xField(), "1e308");
+        Press(dialog, QDialogButtonBox::Ok);
+        alert = LastFieldAlert();
+        EXPECT_TRUE(dialog.isVisible());
+        Type(dialog.xField(), "1e300");
+        Press(dialog, QDialogButtonBox::Ok);
+    });
+    ASSERT_TRUE(SetPointCoordinatesCommand({122, 80}));
+    EXPECT_EQ(alert, QStringLiteral("The x-coordinate is out of range."));
+    EXPECT_EQ(TheDocument().origin, QPointF(122 - 4e300, 80));
+    EXPECT_EQ(marker.measure(column::X), 1e300);
 }
 
 // --- Set intensity ---------------------------------------------------------------

@@ -171,7 +171,7 @@ TEST_F(Screenshots, MainWindowWithObjectsOfEveryTool) {
 // The calibration dialogs with typical starting values.
 TEST_F(Screenshots, CalibrationDialogs) {
     UnitDialog unit(UnitDialogRequest{10, QStringLiteral("millimeter (mm)"), 250});
-    SetCoordinatesDialog coordinates(QPointF(30.5, 55));
+    SetCoordinatesDialog coordinates(PointCoordinatesRequest{QPointF(30.5, 55), {122, 80}, 4});
     SetIntensityDialog intensity(IntensityDialogRequest{0.2, IntensityReference::Black});
     const std::pair<QDialog*, const char*> dialogs[] = {
         {&unit, "unit-dialog.png"},
