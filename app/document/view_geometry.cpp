@@ -142,7 +142,12 @@ std::vector<int> GridLinePositions(double origin, int imageSize, double zoomPerc
     if (!(kLow <= kHigh))
         return positions;
     const ViewMapping mapping{zoomPercent, scroll, 0};
-    for (double k = kLow; k <= kHigh; ++k) {
+    // Far from the origin (beyond 2^53 grid steps) ++k no longer changes k,
+    // and kLow and kHigh may lie many steps apart through rounding alone:
+    // count the lines, never more than fit between low and high.
+    const double count = std::min(kHigh - kLow, std::floor((high - low) / GridSpacing) + 1);
+    for (int64_t i = 0; i <= count; ++i) {
+        const double k = kLow + static_cast<double>(i);
         const int position = mapping.toClient(QPointF(origin + k * GridSpacing, 0)).x();
         if (position >= lowClient && position <= highClient)
             positions.push_back(position);

@@ -261,6 +261,26 @@ TEST(ViewGrid, LinesPassThroughTheUserOrigin) {
     }
 }
 
+// An origin some 1e16 grid steps away hung the painting: stepping k by one
+// stops changing it once k passes 2^53. Whatever lines such an origin gives,
+// there are no more than the client range holds, all inside it.
+TEST(ViewGrid, OriginsFarAwayGiveAFewLinesInsideTheRange) {
+    const double max = std::numeric_limits<double>::max();
+    for (const double origin : {-1e18, 1e18, -3.3e17 - 7, 1e300, -1e300, max, -max}) {
+        for (const double zoom : {100.0, 1.0, 2000.0}) {
+            const std::vector<int> positions = GridLinePositions(origin, 400, zoom, 0, 0, 399);
+            const int zoomed = ZoomedSize(400, zoom);
+            // The 400 image pixels, widened by a client pixel's rounding at
+            // each end, hold at most 8 candidates 80 pixels apart.
+            EXPECT_LE(positions.size(), 8u) << origin << " at " << zoom;
+            for (const int position : positions) {
+                EXPECT_GE(position, 0) << origin << " at " << zoom;
+                EXPECT_LT(position, std::min(zoomed, 400)) << origin << " at " << zoom;
+            }
+        }
+    }
+}
+
 // The box the object drawing draws is the box the view finds close boxes
 // in, for every type, zoom and scroll position.
 TEST(ViewInfoBox, RectangleMatchesTheDrawnBox) {
