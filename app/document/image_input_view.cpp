@@ -29,11 +29,17 @@ namespace {
 
 // The object context menu: its commands in order, 0 for a separator.
 constexpr CommandId ContextMenuCommands[] = {
-    1230, 1231, 1232, 1233, 1238, 0,    // point and path edits
-    1266, 1322, 1347, 1315, 1310, 0,    // fit, intensity, calibration, export
-    1229, 1227, 1228, 1209, 1210, 1225, // edit
-    0,    1344, 1346, 1277,             // info boxes and grid
-};
+    // point and path edits
+    command::AddPoint, command::DeletePoint, command::BreakPath, command::ClosePath,
+    command::CombinePaths, 0,
+    // fit, intensity, calibration, export
+    command::FitLine, command::SetAverageIntensity, command::SetUnit, command::SetPointCoordinates,
+    command::ExportObjectCoordinates, 0,
+    // edit
+    command::Cut, command::Copy, command::Paste, command::Delete, command::Duplicate,
+    command::SelectAll, 0,
+    // info boxes and grid
+    command::ShowAllInfoBoxes, command::HideAllInfoBoxes, command::Grid};
 
 // An info box flashes this many times, each inversion shown for this long.
 constexpr int InfoBoxFlashes = 10;
@@ -258,21 +264,21 @@ void ImageView::openContextMenu(QPoint at, Qt::KeyboardModifiers modifiers) {
         ContextMenuRules(TheDocument().objects, interaction_->lastHit());
     const auto ruleFor = [&rules](int id) -> std::optional<bool> {
         switch (id) {
-        case 1230:
+        case command::AddPoint:
             return rules.addPoint;
-        case 1231:
+        case command::DeletePoint:
             return rules.deletePoint;
-        case 1232:
+        case command::BreakPath:
             return rules.breakPath;
-        case 1233:
+        case command::ClosePath:
             return rules.closePath;
-        case 1238:
+        case command::CombinePaths:
             return rules.combinePaths;
-        case 1266:
+        case command::FitLine:
             return rules.fitLine;
-        case 1322:
+        case command::SetAverageIntensity:
             return rules.setAverageIntensity;
-        case 1347:
+        case command::SetUnit:
             return rules.setUnit;
         default:
             return std::nullopt;

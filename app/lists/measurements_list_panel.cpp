@@ -176,6 +176,6 @@ std::vector<RowTablePanel::MenuCommand> MeasurementsListPanel::rowMenu() {
         {command::Copy, [this] { copySelection(); }, anySelected},
         {command::Delete, [this] { deleteSelectedRows(); }, anySelected},
         {command::SelectAll, [this] { selectAllRows(); }},
-        {1292, [this] { runColumnsDialog(); }, true, true},
+        {command::ListColumns, [this] { runColumnsDialog(); }, true, true},
     };
 }

@@ -19,6 +19,8 @@
 #include "measure/calibration_operations.h"
 #include "measure/fit_line.h"
 #include "measure/object_operations.h"
+#include "measure/tool_interaction.h"
+#include "measure/tool_type.h"
 #include "shell/file_dialogs.h"
 #include "shell/info_dialogs.h"
 #include "shell/options_dialog.h"
@@ -67,9 +69,9 @@ void MainWindow::registerHandlers() {
             statisticsPanel_->copySelection();
     };
     h[command::Rename] = [this] { listPanel_->renameFocusedRow(); };
-    h[1292] = [this] { listPanel_->runColumnsDialog(); };
-    h[1341] = [this] { listPanel_->autoFitColumns(); };
-    h[1343] = [this] { statisticsPanel_->autoFitColumns(); };
+    h[command::ListColumns] = [this] { listPanel_->runColumnsDialog(); };
+    h[command::ListAutoFitColumnWidth] = [this] { listPanel_->autoFitColumns(); };
+    h[command::StatisticsAutoFitColumnWidth] = [this] { statisticsPanel_->autoFitColumns(); };
     h[command::Duplicate] = [this] {
         DuplicateSelected();
         imageView_->documentChanged();
@@ -102,14 +104,14 @@ void MainWindow::registerHandlers() {
     h[command::Despeckle] = [this] { imageCommand(Despeckle); };
     h[command::ConvertToGrayscale] = [this] { imageCommand(ConvertToGrayscale); };
     h[command::Grid] = [this] { imageView_->toggleGrid(); };
-    h[1266] = [this] {
+    h[command::FitLine] = [this] {
         const FitLineResult result = FitLine();
         if (!result.message.isEmpty())
             TheProgramPrompts().warning(result.message);
         imageView_->documentChanged();
     };
-    h[1344] = [this] { imageView_->showAllInfoBoxes(true); };
-    h[1346] = [this] { imageView_->showAllInfoBoxes(false); };
+    h[command::ShowAllInfoBoxes] = [this] { imageView_->showAllInfoBoxes(true); };
+    h[command::HideAllInfoBoxes] = [this] { imageView_->showAllInfoBoxes(false); };
     h[command::ToggleListPanel] = [this] { togglePanel(&Settings::listPanelVisible); };
     h[command::ToggleStatisticsPanel] = [this] { togglePanel(&Settings::statisticsPanelVisible); };
     h[command::ResetWindowLayout] = [this] { resetWindowLayout(); };
@@ -121,10 +123,14 @@ void MainWindow::registerHandlers() {
     h[command::ImageAnnotations] = [this] { OpenAnnotationWindow(this); };
     // Quarter turns and flips, from the menu and from the toolbar.
     const std::pair<CommandId, TransformKind> transforms[] = {
-        {1264, TransformKind::RotateRight},    {1265, TransformKind::RotateLeft},
-        {1262, TransformKind::FlipHorizontal}, {1263, TransformKind::FlipVertical},
-        {3201, TransformKind::RotateRight},    {3200, TransformKind::RotateLeft},
-        {3202, TransformKind::FlipHorizontal}, {3203, TransformKind::FlipVertical},
+        {command::RotateClockwise, TransformKind::RotateRight},
+        {command::RotateCounterclockwise, TransformKind::RotateLeft},
+        {command::FlipHorizontal, TransformKind::FlipHorizontal},
+        {command::FlipVertical, TransformKind::FlipVertical},
+        {command::RotateRightButton, TransformKind::RotateRight},
+        {command::RotateLeftButton, TransformKind::RotateLeft},
+        {command::FlipHorizontalButton, TransformKind::FlipHorizontal},
+        {command::FlipVerticalButton, TransformKind::FlipVertical},
     };
     for (const auto& [id, kind] : transforms)
         h[id] = [this, kind] { imageCommand([kind] { return RotateFlip(kind); }); };
@@ -138,15 +144,15 @@ void MainWindow::registerHandlers() {
     h[command::HideBinaryLayer] = [this] { imageCommand(ToggleHide); };
     h[command::ViewHideBinaryLayer] = [this] { imageCommand(ToggleHide); };
     const std::pair<CommandId, MorphologyKind> morphology[] = {
-        {1273, MorphologyKind::Erode},
-        {1274, MorphologyKind::Dilate},
-        {1275, MorphologyKind::Open},
-        {1276, MorphologyKind::Close},
+        {command::Erode, MorphologyKind::Erode},
+        {command::Dilate, MorphologyKind::Dilate},
+        {command::BinaryOpen, MorphologyKind::Open},
+        {command::BinaryClose, MorphologyKind::Close},
     };
     for (const auto& [id, kind] : morphology)
         h[id] = [this, kind] { imageCommand([kind] { return Morphology(kind); }); };
-    h[1272] = [this] { imageCommand(NoiseReduction); };
-    h[1316] = [this] {
+    h[command::NoiseReduction] = [this] { imageCommand(NoiseReduction); };
+    h[command::ImportBinaryLayer] = [this] {
         const std::optional<QString> path =
             ChooseImageToOpen(this, QStringLiteral("Import Binary Layer from Image File"));
         if (path)
@@ -176,12 +182,13 @@ void MainWindow::registerHandlers() {
         };
     }
     // The toolbar's tools, display buttons and lock mode.
-    for (int id = 3000; id <= 3014; ++id)
+    for (int id = tool::FirstMeasuring; id <= tool::LastMeasuring; ++id)
         h[id] = [this, id] { chooseTool(id); };
-    for (const int id : {3204, 3205, 3206, 3208, 3209, 3211})
+    for (const int id : {view_tool::ZoomIn, view_tool::ZoomOut, view_tool::Pan, tool::Selection,
+                         tool::StraightenLine, view_tool::MagicContour})
         h[id] = [this, id] { chooseTool(id); };
-    h[3207] = [this] { imageView_->zoomToFit(); };
-    h[3210] = [this] {
+    h[command::ZoomToFitButton] = [this] { imageView_->zoomToFit(); };
+    h[command::LockModeButton] = [this] {
         TheDocument().lockMode = !TheDocument().lockMode;
         refreshToolStrip();
     };

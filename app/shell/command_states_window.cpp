@@ -26,7 +26,7 @@ bool MainWindow::commandEnabled(CommandId id) const {
     const CommandInfo* info = FindCommand(id);
     const MenuId menu = info ? info->menu : MenuId::None;
 
-    if (id >= 3000 && id <= 3214) // toolbar buttons
+    if (id >= command::FirstToolbarButton && id <= command::LastToolbarButton)
         return image && !document.view.modalOperation;
     switch (id) {
     case command::Repeat:
@@ -38,7 +38,7 @@ bool MainWindow::commandEnabled(CommandId id) const {
             return listPanel_->selectedRowCount() > 0;
         return imagePanelActive && image && CountSelected() > 0;
     case command::Duplicate:
-    case 1266: // Fit Line
+    case command::FitLine:
         return imagePanelActive && image && CountSelected() > 0;
     case command::SelectAll:
         switch (panels_->activePanel()) {
@@ -79,11 +79,11 @@ bool MainWindow::commandEnabled(CommandId id) const {
     case command::ViewOverlayBinaryImage:
     case command::HideBinaryLayer:
     case command::ViewHideBinaryLayer:
-    case 1272:
-    case 1273:
-    case 1274:
-    case 1275:
-    case 1276:
+    case command::NoiseReduction:
+    case command::Erode:
+    case command::Dilate:
+    case command::BinaryOpen:
+    case command::BinaryClose:
         return image && document.binaryLayer.exists();
     case command::NewImageFromClipboard:
         return UsableClipboardContent(QGuiApplication::clipboard()->mimeData()).usable();
@@ -93,8 +93,8 @@ bool MainWindow::commandEnabled(CommandId id) const {
     case command::ImageProperties:
     case command::ImageAnnotations:
     case command::Grid:
-    case 1344:
-    case 1346:
+    case command::ShowAllInfoBoxes:
+    case command::HideAllInfoBoxes:
     case command::ZoomIn:
     case command::ZoomOut:
     case command::ZoomToFit:

@@ -1,5 +1,9 @@
 #include "shell/theme_icons.h"
 
+#include "measure/tool_interaction.h"
+#include "measure/tool_type.h"
+#include "shell/command_table.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -27,66 +31,66 @@ QIcon GlyphIcon(int id, const QColor& ink) {
     painter.setPen(pen);
     const QRectF box(12, 12, 40, 40);
     switch (id) {
-    case 3000: // unit line with end ticks
+    case tool::Unit: // unit line with end ticks
         painter.drawLine(QPointF(10, 44), QPointF(54, 20));
         painter.drawLine(QPointF(6, 36), QPointF(14, 52));
         painter.drawLine(QPointF(50, 12), QPointF(58, 28));
         break;
-    case 3001:
+    case tool::Length:
         painter.drawLine(QPointF(10, 50), QPointF(54, 14));
         break;
-    case 3002:
+    case tool::Middle:
         painter.drawLine(QPointF(10, 50), QPointF(54, 14));
         painter.drawEllipse(QPointF(32, 32), 5, 5);
         break;
-    case 3003:
+    case tool::Angle:
         painter.drawPolyline(QPolygonF({{54, 14}, {12, 50}, {56, 50}}));
         break;
-    case 3004:
+    case tool::Perpendicular:
         painter.drawLine(QPointF(8, 50), QPointF(56, 50));
         painter.drawLine(QPointF(32, 50), QPointF(32, 10));
         break;
-    case 3005:
+    case tool::Path:
         painter.drawPolyline(QPolygonF({{8, 50}, {22, 18}, {40, 40}, {56, 12}}));
         break;
-    case 3006:
+    case tool::Area:
         painter.drawPolygon(QPolygonF({{10, 48}, {18, 12}, {52, 18}, {46, 54}}));
         break;
-    case 3007:
+    case tool::Center:
         painter.drawArc(box, 30 * 16, 240 * 16);
         painter.drawPoint(QPointF(32, 32));
         break;
-    case 3008:
+    case tool::Circle:
         painter.drawEllipse(box);
         break;
-    case 3009:
+    case tool::Rectangle:
         painter.drawRect(QRectF(10, 16, 44, 32));
         break;
-    case 3010:
+    case tool::Marker1:
         painter.drawLine(QPointF(20, 20), QPointF(44, 44));
         painter.drawLine(QPointF(44, 20), QPointF(20, 44));
         break;
-    case 3011:
+    case tool::Marker2:
         painter.drawLine(QPointF(32, 14), QPointF(32, 50));
         painter.drawLine(QPointF(14, 32), QPointF(50, 32));
         break;
-    case 3012:
+    case tool::Barcode:
         for (int x = 12; x <= 52; x += 8)
             painter.drawLine(QPointF(x, 14), QPointF(x, 50));
         break;
-    case 3013:
+    case tool::Ellipse:
         painter.drawEllipse(QRectF(6, 18, 52, 28));
         break;
-    case 3014:
+    case tool::Arc:
         painter.drawArc(box, 0, 180 * 16);
         break;
-    case 3209: // straighten: a tilted line over a level one
+    case tool::StraightenLine: // straighten: a tilted line over a level one
         painter.drawLine(QPointF(8, 40), QPointF(56, 24));
         pen.setStyle(Qt::DotLine);
         painter.setPen(pen);
         painter.drawLine(QPointF(8, 50), QPointF(56, 50));
         break;
-    case 3211: {
+    case view_tool::MagicContour: {
         QPainterPath path;
         path.moveTo(12, 52);
         path.lineTo(40, 24);
@@ -96,40 +100,41 @@ QIcon GlyphIcon(int id, const QColor& ink) {
         painter.drawLine(QPointF(50, 12), QPointF(56, 6));
         break;
     }
-    case 3214:
+    case tool::CropRectangle:
         painter.drawPolyline(QPolygonF({{18, 6}, {18, 46}, {58, 46}}));
         painter.drawPolyline(QPolygonF({{6, 18}, {46, 18}, {46, 58}}));
         break;
-    case 3210:
+    case command::LockModeButton:
         painter.drawRoundedRect(QRectF(14, 30, 36, 26), 4, 4);
         painter.drawArc(QRectF(20, 10, 24, 32), 0, 180 * 16);
         break;
-    case 3200: // rotate left and right: a turning arrow
-    case 3201: {
-        const bool left = id == 3201; // the arc runs anticlockwise from its tip
+    case command::RotateLeftButton: // rotate left and right: a turning arrow
+    case command::RotateRightButton: {
+        const bool left =
+            id == command::RotateRightButton; // the arc runs anticlockwise from its tip
         painter.drawArc(box, left ? 0 : 180 * 16, left ? 270 * 16 : -270 * 16);
         const QPointF tip = left ? QPointF(52, 32) : QPointF(12, 32);
         painter.drawLine(tip, tip + QPointF(-7, -9));
         painter.drawLine(tip, tip + QPointF(7, -9));
         break;
     }
-    case 3202: // flip horizontal: two triangles facing a vertical axis
+    case command::FlipHorizontalButton: // flip horizontal: two triangles facing a vertical axis
         painter.drawPolygon(QPolygonF({{8, 48}, {28, 48}, {28, 16}}));
         painter.drawPolygon(QPolygonF({{56, 48}, {36, 48}, {36, 16}}));
         break;
-    case 3203:
+    case command::FlipVerticalButton:
         painter.drawPolygon(QPolygonF({{16, 8}, {16, 28}, {48, 28}}));
         painter.drawPolygon(QPolygonF({{16, 56}, {16, 36}, {48, 36}}));
         break;
-    case 3204: // zoom in and out: a lens with + or -
-    case 3205:
+    case view_tool::ZoomIn: // zoom in and out: a lens with + or -
+    case view_tool::ZoomOut:
         painter.drawEllipse(QRectF(8, 8, 34, 34));
         painter.drawLine(QPointF(38, 38), QPointF(56, 56));
         painter.drawLine(QPointF(17, 25), QPointF(33, 25));
-        if (id == 3204)
+        if (id == view_tool::ZoomIn)
             painter.drawLine(QPointF(25, 17), QPointF(25, 33));
         break;
-    case 3206: // pan: four arrows
+    case view_tool::Pan: // pan: four arrows
         painter.drawLine(QPointF(32, 8), QPointF(32, 56));
         painter.drawLine(QPointF(8, 32), QPointF(56, 32));
         painter.drawPolyline(QPolygonF({{24, 16}, {32, 8}, {40, 16}}));
@@ -137,13 +142,13 @@ QIcon GlyphIcon(int id, const QColor& ink) {
         painter.drawPolyline(QPolygonF({{16, 24}, {8, 32}, {16, 40}}));
         painter.drawPolyline(QPolygonF({{48, 24}, {56, 32}, {48, 40}}));
         break;
-    case 3207: // zoom to fit: corners pointing outwards
+    case command::ZoomToFitButton: // zoom to fit: corners pointing outwards
         painter.drawPolyline(QPolygonF({{8, 22}, {8, 8}, {22, 8}}));
         painter.drawPolyline(QPolygonF({{42, 8}, {56, 8}, {56, 22}}));
         painter.drawPolyline(QPolygonF({{8, 42}, {8, 56}, {22, 56}}));
         painter.drawPolyline(QPolygonF({{42, 56}, {56, 56}, {56, 42}}));
         break;
-    case 3208: // select: an arrow pointer
+    case tool::Selection: // select: an arrow pointer
         painter.setBrush(ink);
         painter.drawPolygon(
             QPolygonF({{16, 6}, {16, 50}, {27, 39}, {35, 56}, {42, 53}, {34, 36}, {48, 36}}));

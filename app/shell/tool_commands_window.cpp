@@ -50,15 +50,15 @@ void MainWindow::registerToolHandlers() {
             imageView_->documentChanged();
         };
     };
-    h[1230] = onLastHit(AddPointAt);
-    h[1231] = onLastHit(DeletePointAt);
-    h[1232] = onLastHit(BreakPathAt);
-    h[1233] = onLastHit(ClosePath);
-    h[1238] = [this] {
+    h[command::AddPoint] = onLastHit(AddPointAt);
+    h[command::DeletePoint] = onLastHit(DeletePointAt);
+    h[command::BreakPath] = onLastHit(BreakPathAt);
+    h[command::ClosePath] = onLastHit(ClosePath);
+    h[command::CombinePaths] = [this] {
         CombineSelectedPaths();
         imageView_->documentChanged();
     };
-    h[1347] = [this] {
+    h[command::SetUnit] = [this] {
         MeasureObject* line = imageView_->interaction().hitObject();
         if (line && line->toolType == tool::Unit)
             SetUnitFromLine(*line, true);
@@ -73,7 +73,7 @@ void MainWindow::registerToolHandlers() {
         SetPointCoordinatesCommand(image);
         imageView_->documentChanged();
     };
-    h[1322] = [this] {
+    h[command::SetAverageIntensity] = [this] {
         SetAverageIntensityCommand();
         imageView_->documentChanged();
     };

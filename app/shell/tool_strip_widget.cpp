@@ -4,7 +4,10 @@
 #include "document/document_events.h"
 #include "measure/drawing_palette.h"
 #include "measure/object_operations.h"
+#include "measure/tool_interaction.h"
 #include "measure/tool_names.h"
+#include "measure/tool_type.h"
+#include "shell/command_table.h"
 #include "shell/settings.h"
 #include "shell/theme_icons.h"
 #include "utilkit/utilkit.h"
@@ -19,12 +22,12 @@
 #include <QStyle>
 
 namespace {
-constexpr int ZoomInTool = 3204;
-constexpr int ZoomOutTool = 3205;
-constexpr int PanTool = 3206;
-constexpr int ZoomToFitButton = 3207;
-constexpr int LockModeButton = 3210;
-constexpr int MagicContourTool = 3211;
+constexpr int ZoomInTool = view_tool::ZoomIn;
+constexpr int ZoomOutTool = view_tool::ZoomOut;
+constexpr int PanTool = view_tool::Pan;
+constexpr int ZoomToFitButton = command::ZoomToFitButton;
+constexpr int LockModeButton = command::LockModeButton;
+constexpr int MagicContourTool = view_tool::MagicContour;
 
 QColor FromColorRef(ColorRef color) {
     return QColor(int(color & 0xFF), int(color >> 8 & 0xFF), int(color >> 16 & 0xFF));
@@ -42,13 +45,13 @@ QIcon ColorSwatch(const QColor& color) {
 
 QString ToolStripTooltip(int id) {
     switch (id) {
-    case 3200:
+    case command::RotateLeftButton:
         return QStringLiteral("Rotate left");
-    case 3201:
+    case command::RotateRightButton:
         return QStringLiteral("Rotate right");
-    case 3202:
+    case command::FlipHorizontalButton:
         return QStringLiteral("Flip horizontal");
-    case 3203:
+    case command::FlipVerticalButton:
         return QStringLiteral("Flip vertical");
     case ZoomInTool:
         return QStringLiteral("Zoom in");
@@ -58,15 +61,15 @@ QString ToolStripTooltip(int id) {
         return QStringLiteral("Pan image");
     case ZoomToFitButton:
         return QStringLiteral("Zoom to fit");
-    case 3208:
+    case tool::Selection:
         return QStringLiteral("Select");
-    case 3209:
+    case tool::StraightenLine:
         return QStringLiteral("Straighten image");
     case LockModeButton:
         return QStringLiteral("Lock/Unlock mode");
     case MagicContourTool:
         return QStringLiteral("Magic Contour tool");
-    case 3214:
+    case tool::CropRectangle:
         return QStringLiteral("Crop");
     default:
         break;
@@ -88,14 +91,14 @@ ToolStripWidget::ToolStripWidget(const QHash<int, QAction*>& commandActions, QWi
         const char* tip;
     };
     static constexpr FileButton FileButtons[] = {
-        {1204, "Open", "Open Image (Ctrl+O)"},
-        {1241, "Save", "Save Image (Ctrl+S)"},
-        {1258, "Print", "Print (Ctrl+P)"},
+        {command::OpenImage, "Open", "Open Image (Ctrl+O)"},
+        {command::SaveImage, "Save", "Save Image (Ctrl+S)"},
+        {command::Print, "Print", "Print (Ctrl+P)"},
         {0, nullptr, nullptr},
-        {1229, "Cut", "Cut (Ctrl+X)"},
-        {1227, "Copy", "Copy (Ctrl+C)"},
-        {1228, "Paste", "Paste (Ctrl+V)"},
-        {1245, "Undo", "Undo (Ctrl+Z)"},
+        {command::Cut, "Cut", "Cut (Ctrl+X)"},
+        {command::Copy, "Copy", "Copy (Ctrl+C)"},
+        {command::Paste, "Paste", "Paste (Ctrl+V)"},
+        {command::Undo, "Undo", "Undo (Ctrl+Z)"},
         {0, nullptr, nullptr},
     };
     for (const FileButton& button : FileButtons) {
@@ -121,12 +124,12 @@ ToolStripWidget::ToolStripWidget(const QHash<int, QAction*>& commandActions, QWi
         QAction* action = addToolButton(bar, id, icon(id, themeName), true);
         tools_->addAction(action);
     };
-    addTool(this, 3208, nullptr);
-    for (int id = 3000; id <= 3014; ++id)
+    addTool(this, tool::Selection, nullptr);
+    for (int id = tool::FirstMeasuring; id <= tool::LastMeasuring; ++id)
         addTool(this, id, nullptr);
     addTool(this, MagicContourTool, nullptr);
-    addTool(this, 3209, nullptr);
-    addTool(this, 3214, "transform-crop");
+    addTool(this, tool::StraightenLine, nullptr);
+    addTool(this, tool::CropRectangle, "transform-crop");
     addToolButton(this, LockModeButton, icon(LockModeButton, nullptr), true);
 
     // The second row: view tools, rotation and flips, colour and the fields.
@@ -139,10 +142,14 @@ ToolStripWidget::ToolStripWidget(const QHash<int, QAction*>& commandActions, QWi
     addTool(displayBar_, PanTool, "transform-move");
     addToolButton(displayBar_, ZoomToFitButton, icon(ZoomToFitButton, "zoom-fit-best"), false);
     displayBar_->addSeparator();
-    addToolButton(displayBar_, 3200, icon(3200, "object-rotate-left"), false);
-    addToolButton(displayBar_, 3201, icon(3201, "object-rotate-right"), false);
-    addToolButton(displayBar_, 3202, icon(3202, "object-flip-horizontal"), false);
-    addToolButton(displayBar_, 3203, icon(3203, "object-flip-vertical"), false);
+    addToolButton(displayBar_, command::RotateLeftButton,
+                  icon(command::RotateLeftButton, "object-rotate-left"), false);
+    addToolButton(displayBar_, command::RotateRightButton,
+                  icon(command::RotateRightButton, "object-rotate-right"), false);
+    addToolButton(displayBar_, command::FlipHorizontalButton,
+                  icon(command::FlipHorizontalButton, "object-flip-horizontal"), false);
+    addToolButton(displayBar_, command::FlipVerticalButton,
+                  icon(command::FlipVerticalButton, "object-flip-vertical"), false);
     displayBar_->addSeparator();
 
     color_ = new QComboBox;

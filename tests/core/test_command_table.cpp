@@ -79,6 +79,85 @@ TEST(CommandTable, NamesCommandsByTheirKnownTextsAndShortcuts) {
     EXPECT_EQ(FindCommand(1199), nullptr);
 }
 
+// Each name of command_table.h stands for the command its menu text says
+// (a name with a wrong number would route a handler to another command).
+TEST(CommandTable, NamedIdsAreTheCommandsOfTheirMenuTexts) {
+    struct Case {
+        CommandId id;
+        const char* text;
+        MenuId menu;
+    };
+    const Case cases[] = {
+        {command::Rename, "Re&name", MenuId::Edit},
+        {command::About, "&About Orvalis", MenuId::Help},
+        {command::Exit, "E&xit", MenuId::File},
+        {command::OpenImage, "&Open Image...", MenuId::File},
+        {command::Delete, "&Delete", MenuId::Edit},
+        {command::Duplicate, "D&uplicate", MenuId::Edit},
+        {command::Close, "&Close", MenuId::File},
+        {command::Help, "&Orvalis Help", MenuId::Help},
+        {command::ZoomIn, "Zoom &In", MenuId::View},
+        {command::ZoomOut, "Zoom &Out", MenuId::View},
+        {command::ZoomToFit, "Zoom to &Fit", MenuId::View},
+        {command::Zoom800, "&800%", MenuId::View},
+        {command::Zoom100, "&100%", MenuId::View},
+        {command::Zoom10, "1&0%", MenuId::View},
+        {command::SelectAll, "Select &All", MenuId::Edit},
+        {command::Options, "&Options...", MenuId::Tools},
+        {command::Copy, "&Copy", MenuId::Edit},
+        {command::Paste, "&Paste", MenuId::Edit},
+        {command::Cut, "Cu&t", MenuId::Edit},
+        {command::AddPoint, "&Add Point", MenuId::Format},
+        {command::DeletePoint, "&Delete Point", MenuId::Format},
+        {command::BreakPath, "&Break Path", MenuId::Format},
+        {command::ClosePath, "C&lose Path", MenuId::Format},
+        {command::CombinePaths, "Co&mbine Paths", MenuId::Format},
+        {command::SaveImage, "&Save Image", MenuId::File},
+        {command::Undo, "&Undo", MenuId::Edit},
+        {command::Print, "&Print...", MenuId::File},
+        {command::FlipHorizontal, "Flip &Horizontal", MenuId::Image},
+        {command::FlipVertical, "Flip &Vertical", MenuId::Image},
+        {command::RotateClockwise, "&Clockwise", MenuId::Image},
+        {command::RotateCounterclockwise, "C&ounterclockwise", MenuId::Image},
+        {command::FitLine, "&Fit Line", MenuId::Format},
+        {command::Binarization, "&Binarization...", MenuId::Binary},
+        {command::HideBinaryLayer, "&Hide Binary Layer", MenuId::Binary},
+        {command::OverlayBinaryImage, "&Overlay Binary Image", MenuId::Binary},
+        {command::NoiseReduction, "&Noise Reduction", MenuId::Binary},
+        {command::Erode, "&Erode", MenuId::Binary},
+        {command::Dilate, "&Dilate", MenuId::Binary},
+        {command::BinaryOpen, "&Open", MenuId::Binary},
+        {command::BinaryClose, "&Close", MenuId::Binary},
+        {command::Grid, "&Grid", MenuId::View},
+        {command::Scripts, "&Scripts...", MenuId::Tools},
+        {command::ListColumns, "&Columns...", MenuId::ListPanel},
+        {command::PrintImage, "&Print Image...", MenuId::ImagePanel},
+        {command::ResetWindowLayout, "&Reset Window Layout", MenuId::Window},
+        {command::Crop, "&Crop...", MenuId::Image},
+        {command::ExportObjectCoordinates, "&Export Object Coordinates...", MenuId::Format},
+        {command::SetPointCoordinates, "Set &Point Coordinates...", MenuId::Format},
+        {command::ImportBinaryLayer, "&Import Binary Layer from Image File...", MenuId::Binary},
+        {command::SetAverageIntensity, "Set Average &Intensity...", MenuId::Format},
+        {command::Repeat, "&Repeat", MenuId::Edit},
+        {command::ListAutoFitColumnWidth, "&AutoFit Column Width", MenuId::ListPanel},
+        {command::StatisticsAutoFitColumnWidth, "&AutoFit Column Width", MenuId::StatisticsPanel},
+        {command::ShowAllInfoBoxes, "&Show all info boxes", MenuId::View},
+        {command::HideAllInfoBoxes, "&Hide all info boxes", MenuId::View},
+        {command::SetUnit, "Set &Unit...", MenuId::Format},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        bool found = false;
+        for (const CommandInfo& info : CommandTable()) {
+            if (info.id == c.id && info.menu == c.menu) {
+                EXPECT_STREQ(info.text, c.text);
+                found = true;
+            }
+        }
+        EXPECT_TRUE(found) << c.id;
+    }
+}
+
 TEST(CommandTable, KeyBindingsAreUnambiguousAndCoverTheScriptShortcuts) {
     std::map<QKeySequence, CommandId> byKeys;
     for (const KeyBinding& binding : KeyBindings()) {
