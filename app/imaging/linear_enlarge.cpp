@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -137,7 +138,9 @@ bool CanEnlargeLinearly(const QImage& image, int width, int height) {
     return x.scale * x.scale > 1.0 / 65536 && y.scale * y.scale > 1.0 / 65536;
 }
 
-QImage LinearEnlarged(const QImage& image, int width, int height) {
+namespace {
+
+QImage Enlarged(const QImage& image, int width, int height) {
     const AxisMapping columns = MappingFor(image.width(), width);
     const AxisMapping rows = MappingFor(image.height(), height);
     // Byte offsets of both source pixels of every output column and the
@@ -183,4 +186,14 @@ QImage LinearEnlarged(const QImage& image, int width, int height) {
             }
         });
     return result;
+}
+
+} // namespace
+
+QImage LinearEnlarged(const QImage& image, int width, int height) {
+    try {
+        return Enlarged(image, width, height);
+    } catch (const std::bad_alloc&) {
+        return QImage();
+    }
 }
