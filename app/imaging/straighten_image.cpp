@@ -7,6 +7,7 @@
 #include "document/undo_stack.h"
 #include "imaging/display_image.h"
 #include "imaging/image_commit.h"
+#include "imaging/neighbourhood_buffers.h"
 #include "imaging/pixel_access.h"
 #include "measure/object_operations.h"
 #include "utilkit/utilkit.h"
@@ -20,6 +21,7 @@
 #include <new>
 #include <numbers>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -89,14 +91,29 @@ QImage StraightenedImage(const QImage& image, const StraightenGeometry& geometry
     const QTransform mapping((topRight.x() - topLeft.x()) / w, (topRight.y() - topLeft.y()) / w,
                              (bottomLeft.x() - topLeft.x()) / h, (bottomLeft.y() - topLeft.y()) / h,
                              topLeft.x(), topLeft.y());
-    {
-        QPainter painter(&canvas);
-        if (!painter.isActive())
+    // Each band of rows is drawn by its own painter on its own view of the
+    // whole canvas, clipped to the band: every pixel is computed from the
+    // same full-size mapping as by one painter.
+    uchar* pixels = canvas.bits();
+    const qsizetype stride = canvas.bytesPerLine();
+    const auto bands = RunInRowBands(
+        geometry.height, static_cast<std::size_t>(stride),
+        [&] { return std::pair<QImage, bool>(image, true); },
+        [&](std::pair<QImage, bool>& band, int y0, int y1) {
+            QImage view(pixels, geometry.width, geometry.height, stride, QImage::Format_BGR888);
+            QPainter painter(&view);
+            if (!painter.isActive()) {
+                band.second = false;
+                return;
+            }
+            painter.setClipRect(QRect(0, y0, geometry.width, y1 - y0));
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.setTransform(mapping);
+            painter.drawImage(QPointF(0, 0), band.first);
+        });
+    for (const auto& band : bands)
+        if (!band.second)
             return QImage();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.setTransform(mapping);
-        painter.drawImage(QPointF(0, 0), image);
-    }
     return canvas;
 }
 

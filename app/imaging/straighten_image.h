@@ -38,7 +38,8 @@ StraightenGeometry StraightenGeometryFor(double correction, int width, int heigh
 // The image rotated into a new Format_BGR888 image of the geometry's size,
 // grey where the old image does not reach: drawn with smooth (bilinear)
 // resampling by mapping its top-left, top-right and bottom-left corners to
-// their rotated places, each rounded with Int. Null when memory runs out.
+// their rotated places, each rounded with Int; bands of rows are drawn on
+// several threads. Null when memory runs out.
 QImage StraightenedImage(const QImage& image, const StraightenGeometry& geometry);
 
 // Straightens the document for a line in direction `lineAngle` (radians,

@@ -2,6 +2,7 @@
 // corners and rebuilt layer, objects that follow the image, and undo.
 #include "document/image_messages.h"
 #include "imaging/display_image.h"
+#include "imaging/neighbourhood_buffers.h"
 #include "imaging/straighten_image.h"
 #include "measure/geometry.h"
 #include "measure/tool_names.h"
@@ -264,7 +265,7 @@ QImage PaintedOnRgb32(const QImage& image, const StraightenGeometry& geometry) {
 
 // Random pixels show every rounding; square images give rotations without
 // shear after the corners are rounded, others a slight shear; large images
-// are painted in several bands.
+// are painted in bands of rows on several threads.
 TEST(StraightenedImage, EqualsThePainterOnA32BitCanvas) {
     struct Case {
         int w, h;
@@ -280,8 +281,14 @@ TEST(StraightenedImage, EqualsThePainterOnA32BitCanvas) {
                                                 QPointF(0, c.h)};
         const StraightenGeometry geometry =
             StraightenGeometryFor(c.degrees * Degree, c.w, c.h, corners);
-        const QImage straightened = StraightenedImage(image, geometry);
-        ASSERT_EQ(straightened.format(), QImage::Format_BGR888);
-        EXPECT_TRUE(SamePixels(straightened, PaintedOnRgb32(image, geometry)));
+        const QImage expected = PaintedOnRgb32(image, geometry);
+        for (const int threads : {1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            SetFilterThreadCount(threads);
+            const QImage straightened = StraightenedImage(image, geometry);
+            ASSERT_EQ(straightened.format(), QImage::Format_BGR888);
+            EXPECT_TRUE(SamePixels(straightened, expected));
+        }
     }
+    SetFilterThreadCount(0);
 }
