@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -27,15 +28,20 @@ template <MorphologyPass pass> ORVALIS_INLINE_KERNEL uint8_t Pick(uint8_t a, uin
         return a < b ? a : b;
 }
 
-// column[x] = extreme of above[x], here[x], below[x] for x < count.
+// column[x] = extreme of above[x], here[x], below[x] for x < count. `ahead`
+// is the row the next call reads first, asked for early: the hardware
+// prefetcher of virtual machines often falls behind.
 template <MorphologyPass pass>
-ORVALIS_INLINE_KERNEL void
-ColumnExtremes(const uint8_t* __restrict above, const uint8_t* __restrict here,
-               const uint8_t* __restrict below, uint8_t* __restrict column, int count) {
+ORVALIS_INLINE_KERNEL void ColumnExtremes(const uint8_t* __restrict above,
+                                          const uint8_t* __restrict here,
+                                          const uint8_t* __restrict below, const uint8_t* ahead,
+                                          uint8_t* __restrict column, int count) {
     int x = 0;
-    for (; x + Block <= count; x += Block)
+    for (; x + Block <= count; x += Block) {
+        __builtin_prefetch(ahead + x);
         for (int j = 0; j < Block; ++j)
             column[x + j] = Pick<pass>(Pick<pass>(above[x + j], here[x + j]), below[x + j]);
+    }
     for (; x < count; ++x)
         column[x] = Pick<pass>(Pick<pass>(above[x], here[x]), below[x]);
 }
@@ -69,13 +75,15 @@ ORVALIS_INLINE_KERNEL void WindowRow(const uint8_t* __restrict column,
 }
 
 ORVALIS_ROW_KERNEL void DilateColumns(const uint8_t* above, const uint8_t* here,
-                                      const uint8_t* below, uint8_t* column, int count) {
-    ColumnExtremes<MorphologyPass::Dilate>(above, here, below, column, count);
+                                      const uint8_t* below, const uint8_t* ahead, uint8_t* column,
+                                      int count) {
+    ColumnExtremes<MorphologyPass::Dilate>(above, here, below, ahead, column, count);
 }
 
 ORVALIS_ROW_KERNEL void ErodeColumns(const uint8_t* above, const uint8_t* here,
-                                     const uint8_t* below, uint8_t* column, int count) {
-    ColumnExtremes<MorphologyPass::Erode>(above, here, below, column, count);
+                                     const uint8_t* below, const uint8_t* ahead, uint8_t* column,
+                                     int count) {
+    ColumnExtremes<MorphologyPass::Erode>(above, here, below, ahead, column, count);
 }
 
 ORVALIS_ROW_KERNEL void DilateWindows(const uint8_t* column, const uint8_t* own, uint8_t* out,
@@ -121,10 +129,11 @@ struct Pass {
             }
             const uint8_t* above = sourceRow(y - 1);
             const uint8_t* below = sourceRow(y + 1);
+            const uint8_t* ahead = y + 2 < height ? sourceRow(y + 2) : below;
             if (kind == MorphologyPass::Dilate)
-                DilateColumns(above, here, below, column, width);
+                DilateColumns(above, here, below, ahead, column, width);
             else
-                ErodeColumns(above, here, below, column, width);
+                ErodeColumns(above, here, below, ahead, column, width);
             if (frame == Frame::Cleared) {
                 // Columns 0, 1, width - 2 and width - 1 are clear in every row.
                 column[0] = column[1] = column[w - 2] = column[w - 1] = 0;
@@ -176,19 +185,20 @@ bool ApplyMorphology(std::span<uint8_t> pixels, int width, int height, Morpholog
     // written only by the last step: a failure before it leaves the layer as
     // it was.
     try {
-        std::vector<uint8_t> copy(pixels.size());
+        // Every byte of the copy is written by the first pass.
+        const auto copy = std::make_unique_for_overwrite<uint8_t[]>(pixels.size());
         std::vector<uint8_t> zeros(w, 0);
         std::vector<uint8_t> columns(static_cast<size_t>(std::max(1, FilterThreadCount())) * w);
-        RunBanded({pixels.data(), copy.data(), width, height, first, Frame::Cleared, zeros.data()},
+        RunBanded({pixels.data(), copy.get(), width, height, first, Frame::Cleared, zeros.data()},
                   columns);
         if (twoPasses) {
-            RunBanded({copy.data(), pixels.data(), width, height, second, Frame::AsIs, nullptr},
+            RunBanded({copy.get(), pixels.data(), width, height, second, Frame::AsIs, nullptr},
                       columns);
         } else {
             RunInRowBands(
                 height, w, [] { return 0; },
                 [&](int, int firstRow, int endRow) {
-                    std::memcpy(pixels.data() + firstRow * w, copy.data() + firstRow * w,
+                    std::memcpy(pixels.data() + firstRow * w, copy.get() + firstRow * w,
                                 (endRow - firstRow) * w);
                 });
         }

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 #if defined(__x86_64__)
@@ -188,7 +189,9 @@ public:
             const size_t rowFirst = runs.starts.size();
             int runStart = -1;
             int x = 1;
+            const uint8_t* ahead = rowAhead(y);
             for (; x + Lanes < w; x += Lanes) {
+                __builtin_prefetch(ahead + x);
                 // Bytes with a mark's value read differently as the marks
                 // move, like marks.
                 for (unsigned bits = Screen::markLike(row + x); bits; bits &= bits - 1) {
@@ -265,7 +268,9 @@ private:
     int64_t visitColumns(uint8_t* row, int y, int from, int to, PassKind kind) {
         int64_t changed = 0;
         int x = from;
+        const uint8_t* ahead = rowAhead(y);
         for (; x + Lanes <= to + 1 && x + Lanes < w; x += Lanes) {
+            __builtin_prefetch(ahead + x);
             const unsigned bits = kind == PassKind::Lowering ? Screen::lowering(row + x, w, low)
                                                              : Screen::raising(row + x, w, high);
             changed += visitScreened(row, x, y, bits, kind);
@@ -273,6 +278,13 @@ private:
         for (; x <= to; ++x)
             changed += visitOne(row, x, y, kind);
         return changed;
+    }
+
+    // The row below the next one, which the next row's screens read first:
+    // asked for early, because the hardware prefetcher of virtual machines
+    // often falls behind.
+    const uint8_t* rowAhead(int y) const {
+        return p + static_cast<size_t>(y + 2 < h ? y + 2 : y) * w;
     }
 
     int64_t visitScreened(uint8_t* row, int x, int y, unsigned bits, PassKind kind) {
@@ -448,17 +460,22 @@ std::optional<int> ApplyNoiseReduction(std::span<uint8_t> pixels, int width, int
     // out of memory for the copy or the run lists leaves the layer as it was.
     try {
         const auto w = static_cast<size_t>(width);
-        std::vector<uint8_t> work(pixels.size());
-        for (int y = 1; y < height - 1; ++y)
-            InvertRow(pixels.data() + y * w + 1, work.data() + y * w + 1, width - 2);
-        const Outcome outcome = RunPasses(work.data(), width, height);
+        const auto work = std::make_unique_for_overwrite<uint8_t[]>(pixels.size());
+        std::fill_n(work.get(), w, uint8_t{0});
+        std::fill_n(work.get() + (height - 1) * w, w, uint8_t{0});
+        for (int y = 1; y < height - 1; ++y) {
+            uint8_t* row = work.get() + y * w;
+            row[0] = row[w - 1] = 0;
+            InvertRow(pixels.data() + y * w + 1, row + 1, width - 2);
+        }
+        const Outcome outcome = RunPasses(work.get(), width, height);
         std::fill_n(pixels.begin(), w, uint8_t{0});
         std::fill_n(pixels.end() - w, w, uint8_t{0});
         for (int y = 1; y < height - 1; ++y) {
             uint8_t* row = pixels.data() + y * w;
             row[0] = row[w - 1] = 0;
-            FinishRow(work.data() + y * w + 1, row + 1, width - 2,
-                      static_cast<uint8_t>(outcome.low), static_cast<uint8_t>(outcome.high));
+            FinishRow(work.get() + y * w + 1, row + 1, width - 2, static_cast<uint8_t>(outcome.low),
+                      static_cast<uint8_t>(outcome.high));
         }
         return outcome.passes;
     } catch (const std::bad_alloc&) {
