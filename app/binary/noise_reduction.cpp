@@ -179,61 +179,77 @@ public:
         return false;
     }
 
-    // Pass 0: every interior pixel, recording the runs of values above L.
-    int64_t firstPass(RowRuns& runs) {
-        int64_t changed = 0;
-        runs.rowFirst.assign(static_cast<size_t>(h) + 1, 0);
-        for (int y = 1; y < h - 1; ++y) {
-            runs.rowFirst[y] = static_cast<int32_t>(runs.starts.size());
-            uint8_t* row = p + static_cast<size_t>(y) * w;
-            const size_t rowFirst = runs.starts.size();
-            int runStart = -1;
-            int x = 1;
-            const uint8_t* ahead = rowAhead(y);
-            for (; x + Lanes < w; x += Lanes) {
-                __builtin_prefetch(ahead + x);
-                // Bytes with a mark's value read differently as the marks
-                // move, like marks.
-                for (unsigned bits = Screen::markLike(row + x); bits; bits &= bits - 1) {
-                    const int column = x + std::countr_zero(bits);
-                    noteMark(column, y, row[column]);
+    // The runs of values above L of every interior row, as pass 0 finds them
+    // (run before it). Rows are independent, so they are found in bands.
+    void recordRuns(RowRuns& runs) const {
+        struct Part {
+            RowRuns runs;
+            int first = 0;
+            bool failed = false;
+        };
+        std::vector<Part> parts = RunInRowBands(
+            h, static_cast<size_t>(w), [] { return Part{}; },
+            [&](Part& part, int firstRow, int endRow) {
+                part.first = std::max(firstRow, 1);
+                try {
+                    for (int y = part.first; y < std::min(endRow, h - 1); ++y) {
+                        part.runs.rowFirst.push_back(static_cast<int32_t>(part.runs.starts.size()));
+                        recordRow(y, part.runs);
+                    }
+                } catch (const std::bad_alloc&) {
+                    part.failed = true; // reported below, outside the thread
                 }
-                addRuns(runs, rowFirst, Screen::above(row + x, low), Lanes, x, runStart);
-                changed +=
-                    visitScreened(row, x, y, Screen::lowering(row + x, w, low), PassKind::Lowering);
-            }
-            for (; x < w - 1; ++x) {
-                noteMark(x, y, row[x]);
-                addRuns(runs, rowFirst, row[x] > low, 1, x, runStart);
-                changed += visitOne(row, x, y, PassKind::Lowering);
-            }
-            if (runStart >= 0)
-                addRun(runs, rowFirst, runStart, w - 2);
-            runs.rowFirst[y + 1] = static_cast<int32_t>(runs.starts.size());
+            });
+        runs.rowFirst.assign(static_cast<size_t>(h) + 1, 0);
+        for (const Part& part : parts) {
+            if (part.failed)
+                throw std::bad_alloc();
+            const auto offset = static_cast<int32_t>(runs.starts.size());
+            for (size_t k = 0; k < part.runs.rowFirst.size(); ++k)
+                runs.rowFirst[part.first + k] = offset + part.runs.rowFirst[k];
+            runs.starts.insert(runs.starts.end(), part.runs.starts.begin(), part.runs.starts.end());
+            runs.ends.insert(runs.ends.end(), part.runs.ends.begin(), part.runs.ends.end());
         }
-        runs.rowFirst[h - 1] = static_cast<int32_t>(runs.starts.size());
-        return changed;
+        for (int y = std::max(h - 1, 1); y <= h; ++y)
+            runs.rowFirst[y] = static_cast<int32_t>(runs.starts.size());
     }
 
-    // A later pass: in each row, the columns from one before to one after each
-    // run, inside 1..width - 2, each once; only the stretches whose windows
-    // hold a mark value of `wanted` (all: every column).
-    // stretches of them.
-    int64_t laterPass(const RowRuns& runs, PassKind kind, uint64_t wanted) {
+    // One pass, in bands of rows: every interior pixel (pass 0, `runs` null)
+    // or, in each row, the columns from one before to one after each run,
+    // inside 1..width - 2, and of them only the stretches whose windows hold
+    // a mark value of `wanted` (AllColumns: every one). The number of changed
+    // pixels.
+    //
+    // A band writes the pixels of its rows but its first, and reads one row
+    // beyond each end; the first rows of the bands are done afterwards on
+    // this thread. So no pixel is written while another thread reads it,
+    // and since the order of the visits does not matter the result is that
+    // of one band. Marks noted in a band's first row and the row after its
+    // last are kept aside until the bands are done.
+    int64_t runPass(PassKind kind, const RowRuns* runs, uint64_t wanted) {
+        std::vector<Band> bands = RunInRowBands(
+            h, static_cast<size_t>(w),
+            [&] {
+                Band band;
+                band.edgeMarks.assign(2 * static_cast<size_t>(tilesPerRow), 0);
+                return band;
+            },
+            [&](Band& band, int firstRow, int endRow) {
+                band.first = firstRow;
+                band.end = endRow;
+                for (int y = firstRow + 1; y < std::min(endRow, h - 1); ++y)
+                    band.changed += visitRow(y, kind, runs, wanted, &band);
+            });
         int64_t changed = 0;
-        for (int y = 1; y < h - 1; ++y) {
-            uint8_t* row = p + static_cast<size_t>(y) * w;
-            int next = 1; // first column not yet visited in this row
-            for (int32_t i = runs.rowFirst[y]; i < runs.rowFirst[y + 1]; ++i) {
-                const int from = std::max(next, runs.starts[i] - 1);
-                const int to = std::min(w - 2, runs.ends[i] + 1);
-                if (wanted == AllColumns)
-                    changed += visitColumns(row, y, from, to, kind);
-                else
-                    changed += visitWantedColumns(row, y, from, to, kind, wanted);
-                next = std::max(next, to + 1);
-            }
+        for (const Band& band : bands) {
+            changed += band.changed;
+            mergeMarks(band.first, band.edgeMarks.data());
+            if (band.end < h)
+                mergeMarks(band.end, band.edgeMarks.data() + tilesPerRow);
         }
+        for (const Band& band : bands)
+            if (band.first >= 1 && band.first <= h - 2)
+                changed += visitRow(band.first, kind, runs, wanted, nullptr);
         return changed;
     }
 
@@ -241,10 +257,79 @@ public:
     int high = 254;
 
 private:
+    // What a band of rows keeps for itself: the marks noted in the rows it
+    // shares with its neighbours (its first row and the row after its last).
+    struct Band {
+        int first = 0;
+        int end = 0;
+        std::vector<uint64_t> edgeMarks; // the shared rows, tilesPerRow each
+        int64_t changed = 0;
+    };
+
+    void mergeMarks(int row, const uint64_t* rowMarks) {
+        uint64_t* into = marks.data() + static_cast<size_t>(row) * tilesPerRow;
+        for (int tile = 0; tile < tilesPerRow; ++tile)
+            into[tile] |= rowMarks[tile];
+    }
+
+    int64_t visitRow(int y, PassKind kind, const RowRuns* runs, uint64_t wanted, Band* band) {
+        uint8_t* row = p + static_cast<size_t>(y) * w;
+        if (!runs)
+            return visitWholeRow(row, y, band);
+        int64_t changed = 0;
+        int next = 1; // first column not yet visited in this row
+        for (int32_t i = runs->rowFirst[y]; i < runs->rowFirst[y + 1]; ++i) {
+            const int from = std::max(next, runs->starts[i] - 1);
+            const int to = std::min(w - 2, runs->ends[i] + 1);
+            if (wanted == AllColumns)
+                changed += visitColumns(row, y, from, to, kind, band);
+            else
+                changed += visitWantedColumns(row, y, from, to, kind, wanted, band);
+            next = std::max(next, to + 1);
+        }
+        return changed;
+    }
+
+    // Pass 0 on row y: every interior pixel lowered where the table says so.
+    // Bytes with a mark's value read differently as the marks move: they are
+    // noted like marks.
+    int64_t visitWholeRow(uint8_t* row, int y, Band* band) {
+        int64_t changed = 0;
+        int x = 1;
+        const uint8_t* ahead = rowAhead(y);
+        for (; x + Lanes < w; x += Lanes) {
+            __builtin_prefetch(ahead + x);
+            for (unsigned bits = Screen::markLike(row + x); bits; bits &= bits - 1) {
+                const int column = x + std::countr_zero(bits);
+                noteMark(column, y, row[column], band);
+            }
+            changed += visitScreened(row, x, y, Screen::lowering(row + x, w, low),
+                                     PassKind::Lowering, band);
+        }
+        for (; x < w - 1; ++x) {
+            noteMark(x, y, row[x], band);
+            changed += visitOne(row, x, y, PassKind::Lowering, band);
+        }
+        return changed;
+    }
+
+    void recordRow(int y, RowRuns& runs) const {
+        const uint8_t* row = p + static_cast<size_t>(y) * w;
+        const size_t rowFirst = runs.starts.size();
+        int runStart = -1;
+        int x = 1;
+        for (; x + Lanes < w; x += Lanes)
+            addRuns(runs, rowFirst, Screen::above(row + x, low), Lanes, x, runStart);
+        for (; x < w - 1; ++x)
+            addRuns(runs, rowFirst, row[x] > low, 1, x, runStart);
+        if (runStart >= 0)
+            addRun(runs, rowFirst, runStart, w - 2);
+    }
+
     // The stretches of columns from..to of row y whose windows hold a mark
     // value of `wanted`.
     int64_t visitWantedColumns(uint8_t* row, int y, int from, int to, PassKind kind,
-                               uint64_t wanted) {
+                               uint64_t wanted, Band* band) {
         const uint64_t* rowMarks = marks.data() + static_cast<size_t>(y) * tilesPerRow;
         const int lastTile = to >> TileShift;
         int64_t changed = 0;
@@ -258,14 +343,14 @@ private:
             while (tile <= lastTile && (rowMarks[tile] & wanted))
                 ++tile;
             changed += visitColumns(row, y, std::max(from, first << TileShift),
-                                    std::min(to, (tile << TileShift) - 1), kind);
+                                    std::min(to, (tile << TileShift) - 1), kind, band);
         }
         return changed;
     }
 
     // Columns from..to of row y (inside 1..width - 2), screened sixteen at a
     // time where the sixteen and their right neighbour lie in the row.
-    int64_t visitColumns(uint8_t* row, int y, int from, int to, PassKind kind) {
+    int64_t visitColumns(uint8_t* row, int y, int from, int to, PassKind kind, Band* band) {
         int64_t changed = 0;
         int x = from;
         const uint8_t* ahead = rowAhead(y);
@@ -273,10 +358,10 @@ private:
             __builtin_prefetch(ahead + x);
             const unsigned bits = kind == PassKind::Lowering ? Screen::lowering(row + x, w, low)
                                                              : Screen::raising(row + x, w, high);
-            changed += visitScreened(row, x, y, bits, kind);
+            changed += visitScreened(row, x, y, bits, kind, band);
         }
         for (; x <= to; ++x)
-            changed += visitOne(row, x, y, kind);
+            changed += visitOne(row, x, y, kind, band);
         return changed;
     }
 
@@ -287,27 +372,33 @@ private:
         return p + static_cast<size_t>(y + 2 < h ? y + 2 : y) * w;
     }
 
-    int64_t visitScreened(uint8_t* row, int x, int y, unsigned bits, PassKind kind) {
+    int64_t visitScreened(uint8_t* row, int x, int y, unsigned bits, PassKind kind, Band* band) {
         int64_t changed = 0;
         for (; bits; bits &= bits - 1)
-            changed += visitOne(row, x + std::countr_zero(bits), y, kind);
+            changed += visitOne(row, x + std::countr_zero(bits), y, kind, band);
         return changed;
     }
 
-    bool visitOne(uint8_t* row, int x, int y, PassKind kind) {
+    bool visitOne(uint8_t* row, int x, int y, PassKind kind, Band* band) {
         if (!visit(row + x, kind))
             return false;
-        noteMark(x, y, row[x]);
+        noteMark(x, y, row[x], band);
         return true;
     }
 
     // A byte of `value` at (x, y), inside the frame: the windows of the
-    // pixels around it hold it.
-    void noteMark(int x, int y, int value) {
+    // pixels around it hold it. In a band, the rows it shares go aside.
+    void noteMark(int x, int y, int value, Band* band) {
         const uint64_t bit = MarkBit(value);
+        if (bit == 0)
+            return;
         const int first = (x - 1) >> TileShift, last = (x + 1) >> TileShift;
         for (int row = y - 1; row <= y + 1; ++row) {
             uint64_t* rowMarks = marks.data() + static_cast<size_t>(row) * tilesPerRow;
+            if (band && row == band->first)
+                rowMarks = band->edgeMarks.data();
+            else if (band && row == band->end)
+                rowMarks = band->edgeMarks.data() + tilesPerRow;
             rowMarks[first] |= bit;
             rowMarks[last] |= bit;
         }
@@ -399,7 +490,8 @@ Outcome RunPasses(uint8_t* p, int width, int height) {
         lastHigh[static_cast<int>(kind)] = filter.high;
     };
     remember(PassKind::Lowering);
-    changed[0] = filter.firstPass(runs);
+    filter.recordRuns(runs);
+    changed[0] = filter.runPass(PassKind::Lowering, nullptr, AllColumns);
     filter.high -= 1;
     PassKind kind = PassKind::Raising;
     int t = 1;
@@ -408,7 +500,7 @@ Outcome RunPasses(uint8_t* p, int width, int height) {
         const uint64_t wanted =
             t == 1 ? AllColumns : MarkBits(lastLow[k], filter.low, filter.high, lastHigh[k]);
         remember(kind);
-        changed[t] = filter.laterPass(runs, kind, wanted);
+        changed[t] = filter.runPass(kind, &runs, wanted);
         if (kind == PassKind::Raising)
             filter.low += 1;
         else

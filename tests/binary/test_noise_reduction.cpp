@@ -5,6 +5,7 @@
 
 #include "binary/noise_reduction.h"
 #include "core/document_fixture.h"
+#include "imaging/neighbourhood_buffers.h"
 
 #include <cmath>
 #include <functional>
@@ -72,7 +73,14 @@ struct Reference {
         unsigned pattern = 0;
         for (int k = 0; k < 8; ++k)
             pattern |= unsigned(set[k]) << k;
-        const int c = FloodFillGroups(pattern);
+        // The flood fill of each pattern, done once.
+        static const std::vector<int> groups = [] {
+            std::vector<int> all(256);
+            for (unsigned q = 0; q < 256; ++q)
+                all[q] = FloodFillGroups(q);
+            return all;
+        }();
+        const int c = groups[pattern];
         if (lowering)
             return c <= 1 && (8 - count == 8 || (8 - count == 5 && corners == 2));
         return c <= 1 && (count >= 6 || (count == 5 && corners == 2));
@@ -202,6 +210,53 @@ Layer RaggedLayer(int width, int height, uint32_t seed) {
                                           : 255;
         }
     return layer;
+}
+
+// Discs with ragged rims, specks, pinholes and a few bytes of mark values,
+// drawn disc by disc so that large layers are quick to make.
+Layer LargeLayer(int width, int height, uint32_t seed) {
+    Layer layer = Empty(width, height);
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> column(0, width - 1), row(0, height - 1), radius(2, 14);
+    std::bernoulli_distribution rimKept(0.6);
+    for (int disc = 0; disc < width * height / 300; ++disc) {
+        const int cx = column(random), cy = row(random), r = radius(random);
+        for (int y = std::max(0, cy - r); y <= std::min(height - 1, cy + r); ++y)
+            for (int x = std::max(0, cx - r); x <= std::min(width - 1, cx + r); ++x) {
+                const int d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+                if (d2 <= (r - 1) * (r - 1) || (d2 <= r * r && rimKept(random)))
+                    layer.at(x, y) = 255;
+            }
+    }
+    std::uniform_int_distribution<int> noise(0, 999);
+    for (uint8_t& pixel : layer.pixels) {
+        const int n = noise(random);
+        pixel = n < 20 ? static_cast<uint8_t>(255 - pixel) : n == 20 ? 3 : n == 21 ? 250 : pixel;
+    }
+    return layer;
+}
+
+class NoiseReductionBands : public testing::Test {
+protected:
+    void TearDown() override { SetFilterThreadCount(0); }
+};
+
+// A layer of two megabytes or more runs in bands of rows; where the bands
+// meet must not show.
+TEST_F(NoiseReductionBands, GiveTheReferenceLayerOnAnyNumberOfThreads) {
+    const Layer original = LargeLayer(2048, 1030, 5);
+    Layer expected = original;
+    const int expectedPasses = Reference().run(expected);
+    ASSERT_GE(expectedPasses, 4);
+    for (int threads : {1, 2, 3}) {
+        SetFilterThreadCount(threads);
+        Layer layer = original;
+        const std::optional<int> passes =
+            ApplyNoiseReduction(layer.pixels, layer.width, layer.height);
+        ASSERT_TRUE(passes) << threads << " threads";
+        EXPECT_EQ(*passes, expectedPasses) << threads << " threads";
+        EXPECT_TRUE(layer.pixels == expected.pixels) << threads << " threads";
+    }
 }
 
 TEST(NoiseReduction, AgreesWithThePlainReferenceOnAwkwardSizes) {
