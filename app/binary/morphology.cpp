@@ -150,15 +150,15 @@ struct Pass {
     }
 };
 
-// Runs `pass` over all rows in bands. The column buffers come from
-// `columns` (FilterThreadCount() x width bytes, allocated by the caller),
-// so nothing is allocated here but the band bookkeeping.
-void RunBanded(const Pass& pass, std::vector<uint8_t>& columns) {
+// Runs `pass` over all rows in bands. Each band's column buffer is made
+// before any band runs, so running out of memory changes nothing.
+void RunBanded(const Pass& pass) {
     const auto w = static_cast<size_t>(pass.width);
-    size_t next = 0;
     RunInRowBands(
-        pass.height, w, [&] { return columns.data() + w * next++; },
-        [&](uint8_t* column, int firstRow, int endRow) { pass.run(column, firstRow, endRow); });
+        pass.height, w, [w] { return std::vector<uint8_t>(w); },
+        [&](std::vector<uint8_t>& column, int firstRow, int endRow) {
+            pass.run(column.data(), firstRow, endRow);
+        });
 }
 
 } // namespace
@@ -168,9 +168,7 @@ void RunMorphologyPass(std::span<const uint8_t> source, std::span<uint8_t> desti
     if (width < 1 || height < 1 || source.size() != static_cast<size_t>(width) * height ||
         destination.size() != source.size())
         return;
-    std::vector<uint8_t> columns(static_cast<size_t>(std::max(1, FilterThreadCount())) * width);
-    RunBanded({source.data(), destination.data(), width, height, pass, Frame::AsIs, nullptr},
-              columns);
+    RunBanded({source.data(), destination.data(), width, height, pass, Frame::AsIs, nullptr});
 }
 
 bool ApplyMorphology(std::span<uint8_t> pixels, int width, int height, MorphologyKind kind) {
@@ -188,12 +186,9 @@ bool ApplyMorphology(std::span<uint8_t> pixels, int width, int height, Morpholog
         // Every byte of the copy is written by the first pass.
         const auto copy = std::make_unique_for_overwrite<uint8_t[]>(pixels.size());
         std::vector<uint8_t> zeros(w, 0);
-        std::vector<uint8_t> columns(static_cast<size_t>(std::max(1, FilterThreadCount())) * w);
-        RunBanded({pixels.data(), copy.get(), width, height, first, Frame::Cleared, zeros.data()},
-                  columns);
+        RunBanded({pixels.data(), copy.get(), width, height, first, Frame::Cleared, zeros.data()});
         if (twoPasses) {
-            RunBanded({copy.get(), pixels.data(), width, height, second, Frame::AsIs, nullptr},
-                      columns);
+            RunBanded({copy.get(), pixels.data(), width, height, second, Frame::AsIs, nullptr});
         } else {
             RunInRowBands(
                 height, w, [] { return 0; },
