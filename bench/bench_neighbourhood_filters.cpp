@@ -6,8 +6,14 @@
 // - maximum and minimum against cv::dilate and cv::erode with a square
 //   kernel,
 // - Sharpen against a box-blur unsharp mask (cv::blur, cv::addWeighted),
-// - Emboss against cv::filter2D with a 3 x 3 relief kernel.
-// Window sizes 3, 9, 25 and 99. The "/cores:1" set runs both sides on one
+// - Emboss against cv::filter2D with a 3 x 3 relief kernel,
+// - the geometric mean against log, cv::boxFilter and exp in single
+//   precision, the contraharmonic mean against two box filters of v^(Q+1)
+//   and v^Q; the harmonic and Yp means have no peer of their own (the same
+//   box filters over 1/v or v^P).
+// Window sizes 3, 9, 25 and 99 (3, 15 and 99 for the real-valued means,
+// also on a 1-megapixel crop, where the direct sums of large windows take
+// seconds on the full image). The "/cores:1" set runs both sides on one
 // core (SetFilterThreadCount(1), cv::setNumThreads(1)); "/cores:2" lets both
 // use every core (compare real time there: the CPU time counts the calling
 // thread only).
@@ -31,6 +37,17 @@ const QImage& SharedImage() {
     return image;
 }
 
+// The centre 1/20 of the photograph (1224 x 816).
+const QImage& SmallImage() {
+    static const QImage image = SharedImage().copy(2126, 1417, 1224, 816);
+    return image;
+}
+
+// range(2) picks the image: 0 the full photograph, 1 the crop.
+const QImage& ImageOf(const benchmark::State& state) {
+    return state.range(2) == 1 ? SmallImage() : SharedImage();
+}
+
 cv::Mat MatOf(const QImage& image) {
     return cv::Mat(image.height(), image.width(), CV_8UC3, const_cast<uchar*>(image.constBits()),
                    static_cast<size_t>(image.bytesPerLine()));
@@ -41,23 +58,67 @@ void SetThreads(bool all) {
     cv::setNumThreads(all ? -1 : 1);
 }
 
-void Finish(benchmark::State& state) {
-    state.SetBytesProcessed(state.iterations() * int64_t(bench::PhotoWidth) * bench::PhotoHeight *
-                            3);
+void Finish(benchmark::State& state, const QImage& image) {
+    state.SetBytesProcessed(state.iterations() * int64_t(image.width()) * image.height() * 3);
 }
 
-void Ours(benchmark::State& state, FilterKind kind, double real) {
+void Finish(benchmark::State& state) {
+    Finish(state, SharedImage());
+}
+
+void RunOurs(benchmark::State& state, const QImage& source, FilterKind kind, int integer,
+             double real) {
     const int n = static_cast<int>(state.range(0));
     SetThreads(state.range(1) > 1);
-    const QImage& source = SharedImage();
     QImage destination = source.copy();
     const ConstPixelView in = *ReadPixels(source);
     const PixelView out = *LockPixels(destination, PixelAccess::Write);
     for (auto _ : state) {
-        NeighbourhoodFilter(kind, in, out, n, 0, real);
+        NeighbourhoodFilter(kind, in, out, n, integer, real);
         benchmark::DoNotOptimize(destination.constBits());
     }
-    Finish(state);
+    Finish(state, source);
+}
+
+void Ours(benchmark::State& state, FilterKind kind, int integer, double real) {
+    RunOurs(state, SharedImage(), kind, integer, real);
+}
+
+// The real-valued means, on the image range(2) picks.
+void OursMean(benchmark::State& state, FilterKind kind, int integer, double real) {
+    RunOurs(state, ImageOf(state), kind, integer, real);
+}
+
+enum class MeanPeer { Geometric, Contraharmonic };
+
+// Per channel in single precision: v -> term(s), box filters with
+// replicated borders, then the mean from the window means of the terms.
+void OpenCvMean(benchmark::State& state, MeanPeer peer, double order) {
+    const int n = static_cast<int>(state.range(0));
+    SetThreads(state.range(1) > 1);
+    const QImage& image = ImageOf(state);
+    const cv::Mat source = MatOf(image);
+    cv::Mat values, terms, sums, otherTerms, otherSums, destination;
+    const cv::Size window(n, n);
+    for (auto _ : state) {
+        source.convertTo(values, CV_32F);
+        if (peer == MeanPeer::Geometric) {
+            cv::log(values, terms); // log 0 is a large negative: the mean becomes 0
+            cv::boxFilter(terms, sums, -1, window, cv::Point(-1, -1), true, cv::BORDER_REPLICATE);
+            cv::exp(sums, sums);
+            sums.convertTo(destination, CV_8U);
+        } else {
+            cv::pow(values, order, terms);
+            cv::pow(values, order + 1, otherTerms);
+            cv::boxFilter(terms, sums, -1, window, cv::Point(-1, -1), false, cv::BORDER_REPLICATE);
+            cv::boxFilter(otherTerms, otherSums, -1, window, cv::Point(-1, -1), false,
+                          cv::BORDER_REPLICATE);
+            cv::divide(otherSums, sums, sums);
+            sums.convertTo(destination, CV_8U);
+        }
+        benchmark::DoNotOptimize(destination.data);
+    }
+    Finish(state, image);
 }
 
 enum class Peer { Median, Mean, Maximum, Minimum, Sharpen, Emboss };
@@ -117,6 +178,16 @@ void Sizes(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 }
 
+// n, cores, image (0 full, 1 crop).
+void MeanSizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"n", "cores", "image"});
+    for (int image : {0, 1})
+        for (int cores : {1, 2})
+            for (int n : {3, 15, 99})
+                b->Args({n, cores, image});
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+}
+
 void SmallSizes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"n", "cores"});
     for (int cores : {1, 2})
@@ -127,16 +198,23 @@ void SmallSizes(benchmark::internal::Benchmark* b) {
 
 } // namespace
 
-BENCHMARK_CAPTURE(Ours, Median, FilterKind::Median, 0.0)->Apply(Sizes);
+BENCHMARK_CAPTURE(Ours, Median, FilterKind::Median, 0, 0.0)->Apply(Sizes);
 BENCHMARK_CAPTURE(OpenCv, Median, Peer::Median)->Apply(Sizes);
-BENCHMARK_CAPTURE(Ours, Mean, FilterKind::ArithmeticMean, 0.0)->Apply(Sizes);
+BENCHMARK_CAPTURE(Ours, Mean, FilterKind::ArithmeticMean, 0, 0.0)->Apply(Sizes);
 BENCHMARK_CAPTURE(OpenCv, Mean, Peer::Mean)->Apply(Sizes);
-BENCHMARK_CAPTURE(Ours, Maximum, FilterKind::Maximum, 0.0)->Apply(Sizes);
+BENCHMARK_CAPTURE(Ours, Maximum, FilterKind::Maximum, 0, 0.0)->Apply(Sizes);
 BENCHMARK_CAPTURE(OpenCv, Maximum, Peer::Maximum)->Apply(Sizes);
-BENCHMARK_CAPTURE(Ours, Minimum, FilterKind::Minimum, 0.0)->Apply(Sizes);
+BENCHMARK_CAPTURE(Ours, Minimum, FilterKind::Minimum, 0, 0.0)->Apply(Sizes);
 BENCHMARK_CAPTURE(OpenCv, Minimum, Peer::Minimum)->Apply(Sizes);
-BENCHMARK_CAPTURE(Ours, Sharpen, FilterKind::Sharpen, 0.5)->Apply(SmallSizes);
+BENCHMARK_CAPTURE(Ours, Sharpen, FilterKind::Sharpen, 0, 0.5)->Apply(SmallSizes);
 BENCHMARK_CAPTURE(OpenCv, Sharpen, Peer::Sharpen)->Apply(SmallSizes);
+BENCHMARK_CAPTURE(OursMean, GeometricMean, FilterKind::GeometricMean, 0, 0.0)->Apply(MeanSizes);
+BENCHMARK_CAPTURE(OpenCvMean, GeometricMean, MeanPeer::Geometric, 0.0)->Apply(MeanSizes);
+BENCHMARK_CAPTURE(OursMean, HarmonicMean, FilterKind::HarmonicMean, 0, 0.0)->Apply(MeanSizes);
+BENCHMARK_CAPTURE(OursMean, ContraharmonicMean, FilterKind::ContraharmonicMean, 0, 2.0)
+    ->Apply(MeanSizes);
+BENCHMARK_CAPTURE(OpenCvMean, ContraharmonicMean, MeanPeer::Contraharmonic, 2.0)->Apply(MeanSizes);
+BENCHMARK_CAPTURE(OursMean, YpMean, FilterKind::YpMean, 3, 0.0)->Apply(MeanSizes);
 BENCHMARK(EmbossOurs)
     ->Name("Ours/Emboss")
     ->ArgNames({"n", "cores"})

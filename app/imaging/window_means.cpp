@@ -1,5 +1,8 @@
 #include "imaging/window_means.h"
 
+#include "imaging/fixed_point_terms.h"
+#include "imaging/window_term_sums.h"
+
 #include <array>
 #include <cmath>
 #include <vector>
@@ -8,17 +11,17 @@ namespace {
 
 using Table = std::array<double, 256>;
 
-enum class Fold { Sum, Product };
-
-// Folds `tables` (one or two) over the window of every pixel of one byte
-// lane and hands the results of each pixel to finish(first, second).
-template <Fold fold, int tableCount, typename Finish>
+// The direct path, for powers whose terms the fixed-point sums cannot hold:
+// folds `tables` (one or two) over the window of every pixel of one byte
+// lane, down each column and then across the n column results, and hands
+// the results of each pixel to finish(first, second). Costs 2 n terms per
+// pixel.
+template <int tableCount, typename Finish>
 void FoldWindows(const NeighbourhoodBuffers& buffers, int n,
                  const std::array<const Table*, tableCount>& tables, Finish finish) {
     const int half = n / 2;
     const int width = buffers.width, height = buffers.height;
     const int bpp = buffers.bytesPerPixel;
-    constexpr double identity = fold == Fold::Sum ? 0.0 : 1.0;
     RunInRowBands(
         buffers.height, buffers.rowBytes(),
         [&] {
@@ -36,16 +39,12 @@ void FoldWindows(const NeighbourhoodBuffers& buffers, int n,
                         const Table& table = *tables[t];
                         double* column = columns.data() + t * extended + half;
                         for (int x = 0; x < width; ++x)
-                            column[x] = identity;
+                            column[x] = 0;
                         for (int k = -half; k <= half; ++k) {
                             const uint8_t* row =
                                 buffers.sourceRow(ClampIndex(y + k, height)) + lane;
-                            for (int x = 0; x < width; ++x) {
-                                if constexpr (fold == Fold::Sum)
-                                    column[x] += table[row[x * bpp]];
-                                else
-                                    column[x] *= table[row[x * bpp]];
-                            }
+                            for (int x = 0; x < width; ++x)
+                                column[x] += table[row[x * bpp]];
                         }
                         for (int k = 1; k <= half; ++k) {
                             column[-k] = column[0];
@@ -53,16 +52,12 @@ void FoldWindows(const NeighbourhoodBuffers& buffers, int n,
                         }
                     }
                     for (int x = 0; x < width; ++x) {
-                        double results[2] = {identity, identity};
+                        double results[2] = {0, 0};
                         for (int t = 0; t < tableCount; ++t) {
                             const double* column = columns.data() + t * extended + x;
-                            double value = identity;
-                            for (int k = 0; k < n; ++k) {
-                                if constexpr (fold == Fold::Sum)
-                                    value += column[k];
-                                else
-                                    value *= column[k];
-                            }
+                            double value = 0;
+                            for (int k = 0; k < n; ++k)
+                                value += column[k];
                             results[t] = value;
                         }
                         out[x * bpp + lane] = finish(results[0], results[1]);
@@ -81,6 +76,32 @@ Table PowerTable(double exponent) {
 
 bool Prepare(const NeighbourhoodBuffers& buffers, int& n) {
     return ValidBuffers(buffers) && NormaliseWindowSize(n);
+}
+
+constexpr long double Tolerance = RealResultTolerance;
+
+double DoubleOf(WideSum value) {
+    // Two exact halves, one rounding in the sum: enough for a first guess.
+    const auto bits = static_cast<unsigned __int128>(value);
+    const double high = static_cast<double>(static_cast<int64_t>(bits >> 64));
+    return high * 0x1p64 + static_cast<double>(static_cast<uint64_t>(bits));
+}
+
+long double LongDoubleOf(WideSum value) {
+    const auto bits = static_cast<unsigned __int128>(value);
+    const long double high = static_cast<long double>(static_cast<int64_t>(bits >> 64));
+    return high * 0x1p64L + static_cast<long double>(static_cast<uint64_t>(bits));
+}
+
+// A mean decided by one exact window sum through its output thresholds;
+// guess(sum as a float) is the mean in floating point.
+template <typename Guess>
+void ThresholdMean(const NeighbourhoodBuffers& buffers, int n, const FixedPointTerms& terms,
+                   const OutputThresholds& thresholds, Guess guess) {
+    ForEachWindowTermSum<1>(buffers, n, {&terms.term}, [&](const WideSum* sums, int previous) {
+        return thresholds(sums[0], previous,
+                          [&] { return guess(static_cast<float>(DoubleOf(sums[0]))); });
+    });
 }
 
 } // namespace
@@ -103,23 +124,43 @@ uint8_t RoundReal(double value) {
 bool GeometricMeanFilter(const NeighbourhoodBuffers& buffers, int n) {
     if (!Prepare(buffers, n))
         return false;
-    const double area = double(n) * n;
-    const Table roots = PowerTable(1.0 / area); // 0 stays 0
-    FoldWindows<Fold::Product, 1>(buffers, n, {&roots},
-                                  [](double product, double) { return TruncateReal(product); });
+    // exp(mean of ln v) >= k - tolerance iff the sum of ln v is at least
+    // N ln(k - tolerance); a 0 pushes the sum below every bound.
+    const int64_t area = int64_t(n) * n;
+    const FixedPointTerms logarithms = LogarithmTerms(area);
+    const long double scale = ldexpl(static_cast<long double>(area), logarithms.fraction);
+    const OutputThresholds thresholds =
+        MakeThresholds(false, [&](int k) { return scale * logl(k - Tolerance); });
+    const float perUnit = static_cast<float>(1 / scale);
+    ThresholdMean(buffers, n, logarithms, thresholds,
+                  [perUnit](float sum) { return std::exp(sum * perUnit); });
     return true;
 }
 
 bool HarmonicMeanFilter(const NeighbourhoodBuffers& buffers, int n) {
     if (!Prepare(buffers, n))
         return false;
-    const double area = double(n) * n;
-    Table reciprocals;
-    reciprocals[0] = HUGE_VAL; // a 0 makes the sum infinite and the mean 0
+    // N / H + 0.5 + tolerance >= k iff H <= N / (k - 0.5 - tolerance), H the
+    // sum of 1/v; a 0 pushes the sum above every bound.
+    const int64_t area = int64_t(n) * n;
+    const std::optional<FixedPointTerms> reciprocals =
+        PowerTerms(-1.0L, area, ZeroSample::MarksHigh);
+    if (reciprocals) {
+        const long double scale = ldexpl(static_cast<long double>(area), reciprocals->fraction);
+        const OutputThresholds thresholds =
+            MakeThresholds(true, [&](int k) { return scale / (k - 0.5L - Tolerance); });
+        const float realScale = static_cast<float>(scale);
+        ThresholdMean(buffers, n, *reciprocals, thresholds,
+                      [realScale](float sum) { return realScale / sum + 0.5f; });
+        return true;
+    }
+    const double realArea = double(n) * n;
+    Table table;
+    table[0] = HUGE_VAL; // a 0 makes the sum infinite and the mean 0
     for (int v = 1; v < 256; ++v)
-        reciprocals[v] = 1.0 / v;
-    FoldWindows<Fold::Sum, 1>(buffers, n, {&reciprocals}, [area](double sum, double) {
-        return std::isinf(sum) ? uint8_t(0) : RoundReal(area / sum);
+        table[v] = 1.0 / v;
+    FoldWindows<1>(buffers, n, {&table}, [realArea](double sum, double) {
+        return std::isinf(sum) ? uint8_t(0) : RoundReal(realArea / sum);
     });
     return true;
 }
@@ -127,14 +168,46 @@ bool HarmonicMeanFilter(const NeighbourhoodBuffers& buffers, int n) {
 bool ContraharmonicMeanFilter(const NeighbourhoodBuffers& buffers, int n, double order) {
     if (!std::isfinite(order) || !Prepare(buffers, n))
         return false;
+    const int64_t area = int64_t(n) * n;
+    const bool negative = order < 0;
+    const std::optional<FixedPointTerms> denominator =
+        PowerTerms(order, area, negative ? ZeroSample::MarksHigh : ZeroSample::Term);
+    const std::optional<FixedPointTerms> numerator =
+        PowerTerms(static_cast<long double>(order) + 1, area, ZeroSample::Term);
+    if (denominator && numerator) {
+        // B / A = (sums[1] / sums[0]) x 2^(fraction A - fraction B). The
+        // quotient in double precision is within 1e-13 of the exact one at
+        // these sizes; a result that close to a rounding edge is decided
+        // again from the same sums in long double.
+        const int shift = denominator->fraction - numerator->fraction;
+        const double scale = std::ldexp(1.0, shift);
+        const long double longScale = ldexpl(1.0L, shift);
+        const WideSum mark = denominator->zeroMark;
+        const std::array<const WideTerms*, 2> tables = {&denominator->term, &numerator->term};
+        ForEachWindowTermSum<2>(buffers, n, tables, [=](const WideSum* sums, int) {
+            const WideSum a = sums[0], b = sums[1];
+            if (a == 0 || (negative && a >= mark))
+                return uint8_t(0);
+            const double rounded = DoubleOf(b) / DoubleOf(a) * scale + 0.5 + RealResultTolerance;
+            if (!(rounded < 256))
+                return uint8_t(255);
+            const double edge = std::floor(rounded + 0.5);
+            if (std::abs(rounded - edge) > 1e-11)
+                return static_cast<uint8_t>(rounded);
+            const long double precise =
+                LongDoubleOf(b) / LongDoubleOf(a) * longScale + 0.5L + Tolerance;
+            return precise >= 255 ? uint8_t(255) : static_cast<uint8_t>(precise);
+        });
+        return true;
+    }
     // pow(0, negative) is infinite: with Q < 0 an infinite denominator means a
     // 0 in the window.
-    const Table denominator = PowerTable(order);
-    const Table numerator = PowerTable(order + 1.0);
-    FoldWindows<Fold::Sum, 2>(buffers, n, {&denominator, &numerator}, [order](double a, double b) {
-        if (a == 0 || (order < 0 && std::isinf(a)))
+    const Table a = PowerTable(order);
+    const Table b = PowerTable(order + 1.0);
+    FoldWindows<2>(buffers, n, {&a, &b}, [order](double sumA, double sumB) {
+        if (sumA == 0 || (order < 0 && std::isinf(sumA)))
             return uint8_t(0);
-        return RoundReal(b / a);
+        return RoundReal(sumB / sumA);
     });
     return true;
 }
@@ -142,7 +215,6 @@ bool ContraharmonicMeanFilter(const NeighbourhoodBuffers& buffers, int n, double
 bool YpMeanFilter(const NeighbourhoodBuffers& buffers, int n, int power) {
     if (!Prepare(buffers, n))
         return false;
-    const double area = double(n) * n;
     if (power == 0) {
         // Every term is 1, and so is every mean.
         std::vector<uint8_t> ones(buffers.rowBytes(), 1);
@@ -150,12 +222,28 @@ bool YpMeanFilter(const NeighbourhoodBuffers& buffers, int n, int power) {
             StoreRow(buffers, y, ones.data());
         return true;
     }
-    const Table powers = PowerTable(power);
+    // (A / N)^(1/P) + tolerance >= k iff A >= N (k - tolerance)^P for P > 0,
+    // and iff A <= N (k - tolerance)^P for P < 0. For P > 0 an all-zero
+    // window has A = 0, below every bound; for P < 0 a 0 pushes A above.
+    const int64_t area = int64_t(n) * n;
+    const std::optional<FixedPointTerms> powers =
+        PowerTerms(power, area, power < 0 ? ZeroSample::MarksHigh : ZeroSample::Term);
+    if (powers) {
+        const long double scale = ldexpl(static_cast<long double>(area), powers->fraction);
+        const OutputThresholds thresholds =
+            MakeThresholds(power < 0, [&](int k) { return scale * powl(k - Tolerance, power); });
+        const float perUnit = static_cast<float>(1 / scale), inverse = 1.0f / power;
+        ThresholdMean(buffers, n, *powers, thresholds,
+                      [=](float sum) { return std::pow(sum * perUnit, inverse); });
+        return true;
+    }
+    const double realArea = double(n) * n;
+    const Table table = PowerTable(power);
     const double inverse = 1.0 / power;
-    FoldWindows<Fold::Sum, 1>(buffers, n, {&powers}, [=](double sum, double) {
+    FoldWindows<1>(buffers, n, {&table}, [=](double sum, double) {
         if (sum == 0 || (power < 0 && std::isinf(sum)))
             return uint8_t(0);
-        return TruncateReal(std::pow(sum / area, inverse));
+        return TruncateReal(std::pow(sum / realArea, inverse));
     });
     return true;
 }

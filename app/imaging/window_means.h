@@ -1,8 +1,16 @@
 // The real-valued window means: geometric, harmonic, contraharmonic and Yp.
 //
-// Each folds a 256-entry table of the sample values (powers or reciprocals,
-// in double precision) over the window: first down each column of n rows,
-// then across n column results, so moving the window costs 2 n table terms.
+// Each is a function of the window sums of a per-value term (ln v, 1/v,
+// v^p). The terms are fixed-point integers whose window sums are exact and
+// kept as running sums (fixed_point_terms.h, window_term_sums.h): moving the
+// window costs the same for every n, and each sum is within 2^-60 of its
+// exact value, relative. The geometric, harmonic and Yp means then read the
+// output byte off 255 thresholds on the one sum, computed once per call in
+// long double; the contraharmonic mean divides its two sums. Yp powers and
+// contraharmonic orders whose terms span too wide a range for 128 bits
+// (|p| above about 13 for n = 99, fewer for negative powers and larger
+// windows) are summed directly over the window in double precision instead,
+// at 2 n terms per pixel.
 //
 // Rounding: these results are real numbers that are often whole in exact
 // arithmetic (the geometric mean of nine samples of 125 is 125, and the

@@ -1,0 +1,294 @@
+// The real-valued means (geometric, harmonic, contraharmonic, Yp) against
+// their definitions in long double, up to n = 99, on images wider and
+// taller than the window and on awkward sizes, with the rows split into 1
+// to 3 bands. (test_neighbourhood_filters.cpp walks every sample up to
+// n = 15; the reference here groups the samples by value, which keeps
+// n = 99 affordable.)
+#include "imaging/fixed_point_terms.h"
+#include "imaging/neighbourhood_buffers.h"
+#include "imaging/neighbourhood_filter.h"
+#include "imaging/window_means.h"
+
+#include "imaging_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <array>
+#include <cmath>
+#include <string>
+
+using namespace imaging_test;
+
+namespace {
+
+using Real = long double;
+
+struct MeanCase {
+    FilterKind kind;
+    int integer; // Yp power
+    double real; // contraharmonic order
+};
+
+std::string NameOf(const MeanCase& c) {
+    switch (c.kind) {
+    case FilterKind::GeometricMean:
+        return "geometric";
+    case FilterKind::HarmonicMean:
+        return "harmonic";
+    case FilterKind::ContraharmonicMean:
+        return "contraharmonic " + std::to_string(c.real);
+    default:
+        return "yp " + std::to_string(c.integer);
+    }
+}
+
+std::vector<MeanCase> AllCases() {
+    std::vector<MeanCase> cases = {{FilterKind::GeometricMean, 0, 0},
+                                   {FilterKind::HarmonicMean, 0, 0}};
+    // The dialog's orders, and fractions from scripts.
+    for (double q : {-3.0, -2.0, -1.0, -0.5, 0.0, 0.5, 1.0, 2.0, 3.0})
+        cases.push_back({FilterKind::ContraharmonicMean, 0, q});
+    // Both sides of the largest powers the fixed-point sums hold at n = 99
+    // (13 and -4; 14 and -5 are summed directly), and far beyond.
+    for (int p : {-100, -5, -4, -2, -1, 1, 2, 3, 13, 14, 100})
+        cases.push_back({FilterKind::YpMean, p, 0});
+    return cases;
+}
+
+uint8_t Truncated(Real v) {
+    if (std::isnan(v))
+        return 0;
+    v += Real(RealResultTolerance);
+    return v <= 0 ? 0 : v >= 255 ? 255 : uint8_t(v);
+}
+
+// The definitions in long double over the window samples (edges
+// replicated); for windows above 7 x 7 the samples are grouped by value,
+// with the counts slid along each row in plain integers, which keeps n = 99
+// affordable. Independent of the filters' fixed-point terms.
+class Reference {
+public:
+    Reference(const MeanCase& c, int n) : c_(c), n_(n) {
+        for (int v = 0; v < 256; ++v) {
+            switch (c.kind) {
+            case FilterKind::GeometricMean:
+                first_[v] = std::log(Real(v));
+                break;
+            case FilterKind::HarmonicMean:
+                first_[v] = Real(1) / v;
+                break;
+            case FilterKind::ContraharmonicMean:
+                first_[v] = std::pow(Real(v), Real(c.real));
+                second_[v] = std::pow(Real(v), Real(c.real) + 1);
+                break;
+            default:
+                first_[v] = std::pow(Real(v), Real(c.integer));
+                break;
+            }
+        }
+    }
+
+    QImage operator()(const QImage& image) const {
+        QImage result = image.copy();
+        const int half = n_ / 2, width = image.width(), height = image.height();
+        std::vector<const uint8_t*> rows(n_); // the window's rows, edges replicated
+        auto at = [&](int x, int dy, int channel) {
+            return rows[dy + half][3 * std::clamp(x, 0, width - 1) + channel];
+        };
+        for (int channel = 0; channel < 3; ++channel)
+            for (int y = 0; y < height; ++y) {
+                for (int dy = -half; dy <= half; ++dy)
+                    rows[dy + half] = image.constScanLine(std::clamp(y + dy, 0, height - 1));
+                std::array<int, 256> counts{};
+                for (int dy = -half; dy <= half; ++dy)
+                    for (int dx = -half; dx <= half; ++dx)
+                        ++counts[at(dx, dy, channel)];
+                for (int x = 0; x < width; ++x) {
+                    // Small windows visit their samples, large ones their counts.
+                    result.scanLine(y)[3 * x + channel] = mean([&](auto add) {
+                        if (n_ > 7) {
+                            for (int v = 0; v < 256; ++v)
+                                if (counts[v] > 0)
+                                    add(v, counts[v]);
+                            return;
+                        }
+                        for (int dy = -half; dy <= half; ++dy)
+                            for (int dx = -half; dx <= half; ++dx)
+                                add(at(x + dx, dy, channel), 1);
+                    });
+                    for (int dy = -half; dy <= half; ++dy) {
+                        --counts[at(x - half, dy, channel)];
+                        ++counts[at(x + half + 1, dy, channel)];
+                    }
+                }
+            }
+        return result;
+    }
+
+private:
+    // visit(add) calls add(value, count) for the samples of the window.
+    template <typename Visit> uint8_t mean(Visit visit) const {
+        const Real area = Real(n_) * n_;
+        bool zero = false;
+        Real first = 0, second = 0;
+        visit([&](int v, int count) {
+            zero = zero || v == 0;
+            // ln 0, 1/0 and 0 to a negative power are never needed: a 0
+            // decides those means alone. (Infinities would also cost the
+            // x87 unit dearly.)
+            if (v == 0 && (std::isinf(first_[0]) || std::isinf(second_[0])))
+                return;
+            first += count * first_[v];
+            second += count * second_[v];
+        });
+        switch (c_.kind) {
+        case FilterKind::GeometricMean:
+            return zero ? 0 : Truncated(std::exp(first / area));
+        case FilterKind::HarmonicMean:
+            return zero ? 0 : Truncated(area / first + Real(0.5));
+        case FilterKind::ContraharmonicMean:
+            if (zero && c_.real < 0)
+                return 0;
+            return first == 0 ? 0 : Truncated(second / first + Real(0.5));
+        default:
+            if (zero && c_.integer < 0)
+                return 0;
+            return first == 0 ? 0 : Truncated(std::pow(first / area, Real(1) / c_.integer));
+        }
+    }
+
+    MeanCase c_;
+    int n_;
+    std::array<Real, 256> first_{}, second_{};
+};
+
+QImage Expected(const MeanCase& c, const QImage& image, int n) {
+    return Reference(c, n)(image);
+}
+
+// Runs the mean into a destination of random bytes with sentinel padding.
+QImage Filtered(const MeanCase& c, const QImage& source, int n) {
+    QImage destination = RandomImage(source.width(), source.height(), 77);
+    EXPECT_TRUE(NeighbourhoodFilter(c.kind, *ReadPixels(source),
+                                    *LockPixels(destination, PixelAccess::Write), n, c.integer,
+                                    c.real));
+    EXPECT_TRUE(PaddingIntact(destination));
+    return destination;
+}
+
+// Random bytes, a fifth of them 0 and many small: the zero rules and the
+// widest spread of terms.
+QImage LowValueImage(int width, int height, uint32_t seed) {
+    return EachByte(RandomImage(width, height, seed), [](int v, int) {
+        return v % 5 == 0 ? 0 : v % 3 == 0 ? v / 16 : v;
+    });
+}
+
+// The index of the first differing byte, for the message.
+std::string FirstDifference(const QImage& got, const QImage& want) {
+    for (int y = 0; y < got.height(); ++y)
+        for (int i = 0; i < 3 * got.width(); ++i)
+            if (got.constScanLine(y)[i] != want.constScanLine(y)[i])
+                return "at x=" + std::to_string(i / 3) + " y=" + std::to_string(y) + " channel " +
+                       std::to_string(i % 3) + ": " + std::to_string(got.constScanLine(y)[i]) +
+                       " instead of " + std::to_string(want.constScanLine(y)[i]);
+    return "none";
+}
+
+TEST(NeighbourhoodFilterMeans, EqualTheLongDoubleDefinitionsUpToN99) {
+    const QImage images[] = {RandomImage(1, 1, 1),     RandomImage(2, 3, 2),
+                             RandomImage(17, 5, 3),    RandomImage(43, 29, 4),
+                             LowValueImage(38, 23, 5), LowValueImage(2, 3, 6)};
+    for (const MeanCase& c : AllCases())
+        for (const QImage& image : images)
+            for (int n : {1, 3, 15, 99}) {
+                const QImage got = Filtered(c, image, n);
+                const QImage want = Expected(c, image, n);
+                EXPECT_TRUE(SamePixels(got, want))
+                    << NameOf(c) << " n=" << n << " on " << image.width() << "x" << image.height()
+                    << ", first difference " << FirstDifference(got, want);
+            }
+}
+
+// Whole results sit exactly on a rounding edge: every level of a uniform
+// image must come back as itself (1 for Yp with power 0 is elsewhere).
+TEST(NeighbourhoodFilterMeans, EveryLevelOfAUniformImageComesBack) {
+    for (const MeanCase& c : AllCases())
+        for (int n : {3, 99})
+            for (int level = 0; level < 256; ++level) {
+                const QImage uniform = UniformImage(3, 2, level, level, level);
+                ASSERT_TRUE(SamePixels(Filtered(c, uniform, n), uniform))
+                    << NameOf(c) << " n=" << n << " level " << level;
+            }
+}
+
+// Images above the band threshold: every band starts its running sums
+// afresh, and the result may not show where.
+TEST(NeighbourhoodFilterMeans, RowBandsGiveTheDefinitionsResult) {
+    const QImage image = LowValueImage(1031, 700, 8);
+    const MeanCase cases[] = {{FilterKind::GeometricMean, 0, 0},
+                              {FilterKind::HarmonicMean, 0, 0},
+                              {FilterKind::ContraharmonicMean, 0, -2},
+                              {FilterKind::ContraharmonicMean, 0, 1.5},
+                              {FilterKind::YpMean, -3, 0},
+                              {FilterKind::YpMean, 2, 0}};
+    for (const MeanCase& c : cases) {
+        const QImage want = Expected(c, image, 3);
+        for (int threads : {1, 2, 3}) {
+            SetFilterThreadCount(threads);
+            const QImage got = Filtered(c, image, 3);
+            EXPECT_TRUE(SamePixels(got, want))
+                << NameOf(c) << " threads " << threads << ", first difference "
+                << FirstDifference(got, want);
+        }
+    }
+    // Large windows reach across the band edges.
+    for (const MeanCase& c :
+         {MeanCase{FilterKind::GeometricMean, 0, 0},
+          MeanCase{FilterKind::ContraharmonicMean, 0, -2}, MeanCase{FilterKind::YpMean, -3, 0}}) {
+        SetFilterThreadCount(1);
+        const QImage one = Filtered(c, image, 99);
+        for (int threads : {2, 3}) {
+            SetFilterThreadCount(threads);
+            EXPECT_TRUE(SamePixels(Filtered(c, image, 99), one))
+                << NameOf(c) << " threads " << threads;
+        }
+    }
+    SetFilterThreadCount(0);
+}
+
+// Which powers the fixed-point sums hold: whole powers exactly while the
+// window sums fit, others while the range of terms allows 2^-60.
+TEST(NeighbourhoodFilterMeans, FixedPointTermsHoldTheDialogsRange) {
+    const int64_t area99 = 99 * 99;
+    for (int q = -3; q <= 4; ++q) // contraharmonic orders and order + 1
+        EXPECT_TRUE(PowerTerms(q, area99, q < 0 ? ZeroSample::MarksHigh : ZeroSample::Term)) << q;
+    EXPECT_TRUE(PowerTerms(13, area99, ZeroSample::Term));
+    EXPECT_FALSE(PowerTerms(14, area99, ZeroSample::Term));
+    EXPECT_TRUE(PowerTerms(-4, area99, ZeroSample::MarksHigh));
+    EXPECT_FALSE(PowerTerms(-5, area99, ZeroSample::MarksHigh));
+    EXPECT_FALSE(PowerTerms(NAN, area99, ZeroSample::Term));
+    // The largest windows a script can ask for.
+    const int64_t largest = int64_t(MaxWindowSize) * MaxWindowSize;
+    ASSERT_TRUE(PowerTerms(-1, largest, ZeroSample::MarksHigh));
+    EXPECT_TRUE(PowerTerms(3, largest, ZeroSample::Term));
+    EXPECT_FALSE(PowerTerms(-3, largest, ZeroSample::MarksHigh));
+
+    // Whole powers are exact; a zero mark lies beyond twice any window sum of
+    // the other terms and the all-zero window still fits.
+    const FixedPointTerms cubes = *PowerTerms(3, area99, ZeroSample::Term);
+    EXPECT_EQ(cubes.term[255], unsigned(255 * 255 * 255));
+    EXPECT_EQ(cubes.term[0], 0u);
+    for (const FixedPointTerms& marked :
+         {*PowerTerms(-1, largest, ZeroSample::MarksHigh), LogarithmTerms(largest)}) {
+        WideSum top = 0;
+        for (int v = 1; v < 256; ++v)
+            top = std::max(top, static_cast<WideSum>(marked.term[v]));
+        EXPECT_GT(marked.zeroMark, 2 * top * largest);
+        EXPECT_LT(marked.zeroMark * largest, WideSum(1) << 125);
+    }
+}
+
+} // namespace
