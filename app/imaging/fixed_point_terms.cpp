@@ -1,6 +1,8 @@
 #include "imaging/fixed_point_terms.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -108,4 +110,32 @@ FixedPointTerms LogarithmTerms(int64_t area) {
     terms.zeroMark = ZeroMarkFor(terms.term, area);
     terms.term[0] = Bits(-terms.zeroMark);
     return terms;
+}
+
+void OutputThresholds::makeGuesses() {
+    // The floats between the smallest and the largest positive threshold
+    // sum, spread over the slots; sums beyond either end take the end slot.
+    float lowest = 0, highest = 0;
+    for (int k = 1; k < 256; ++k) {
+        const float sum = ApproximateFloat(falling ? -at[k] : at[k]);
+        if (sum > 0) {
+            lowest = lowest == 0 ? sum : std::min(lowest, sum);
+            highest = std::max(highest, sum);
+        }
+    }
+    int32_t low = 0, high = 0;
+    std::memcpy(&low, &lowest, sizeof low);
+    std::memcpy(&high, &highest, sizeof high);
+    shift = 0;
+    while (((high >> shift) - (low >> shift)) >= GuessSlots)
+        ++shift;
+    firstSlot = low >> shift;
+    for (int slot = 0; slot < GuessSlots; ++slot) {
+        // Past the largest float the pattern reads as infinity or not a
+        // number, both taken as the largest sum.
+        const uint32_t edge = static_cast<uint32_t>(firstSlot + slot) << shift;
+        float value;
+        std::memcpy(&value, &edge, sizeof value);
+        guess[slot] = search(WideOf(floorl(static_cast<long double>(value))));
+    }
 }

@@ -27,6 +27,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 enum class ZeroSample {
@@ -49,31 +50,70 @@ std::optional<FixedPointTerms> PowerTerms(long double exponent, int64_t area, Ze
 // Terms ln v; a 0 marks the window low.
 FixedPointTerms LogarithmTerms(int64_t area);
 
+// A window sum in double precision: within 3 units in the last place (the
+// upper part rounds, the lower part rounds, their sum rounds). Both parts
+// are signed 64-bit numbers, which convert in one instruction.
+inline double ApproximateDouble(WideSum value) {
+    const double high = static_cast<double>(static_cast<int64_t>(value >> 63));
+    const double low = static_cast<double>(
+        static_cast<int64_t>(static_cast<uint64_t>(value) & ((uint64_t(1) << 63) - 1)));
+    return high * 0x1p63 + low;
+}
+
+inline float ApproximateFloat(WideSum value) {
+    return static_cast<float>(ApproximateDouble(value));
+}
+
 // The output byte as a step function of one window sum: the largest k with
 // at[k] <= key, where key is the sum, or its negation for means that fall
 // as the sum grows. at[0] is below every key and at[256] above.
+//
+// The first guess comes from a table over the bit pattern of the sum as a
+// float (sign, exponent, leading mantissa bits: monotonic in the sum, and
+// logarithmic, which suits powers and reciprocals), holding the exact
+// output at the lower edge of each slot; slots are fine enough that the
+// exact answer is usually there or one step away, and the steps compare
+// the exact integers. No floating-point mean is computed per pixel.
 struct OutputThresholds {
+    static constexpr int GuessSlots = 16384;
+
     std::array<WideSum, 257> at{};
     bool falling = false;
+    std::array<uint8_t, GuessSlots> guess{};
+    int32_t firstSlot = 0; // slot index of the lowest float the table covers
+    int shift = 0;         // float bits >> shift is the slot index
 
-    // `previous` is the result of the pixel to the left, right wherever the
-    // image is smooth; otherwise estimate() (the mean in floating point,
-    // usually exact or one off) gives the start of the steps to the exact
-    // answer.
-    template <typename Estimate>
-    uint8_t operator()(WideSum sum, int previous, Estimate estimate) const {
+    uint8_t operator()(WideSum sum) const {
         const WideSum key = falling ? -sum : sum;
-        if (at[previous] <= key && key < at[previous + 1])
-            return static_cast<uint8_t>(previous);
-        const float guess = estimate();
-        // Not a number, or far out of range, starts from 0.
-        int k = guess >= 0 && guess < 256 ? static_cast<int>(guess) : 0;
+        const float approximate = ApproximateFloat(sum);
+        int32_t bits;
+        std::memcpy(&bits, &approximate, sizeof bits);
+        // Negative sums have negative bit patterns: the first slot.
+        const int32_t slot = std::clamp((bits >> shift) - firstSlot, 0, GuessSlots - 1);
+        // Mostly the slot holds one threshold at most: one step up (or down)
+        // without a branch, and the loops only for the rare rest.
+        int k = guess[slot];
+        k += key >= at[k + 1];
+        k -= key < at[k];
         while (key >= at[k + 1])
             ++k;
         while (key < at[k])
             --k;
         return static_cast<uint8_t>(k);
     }
+
+    // The exact output by bisection.
+    uint8_t search(WideSum sum) const {
+        const WideSum key = falling ? -sum : sum;
+        int k = 0;
+        for (int step = 128; step > 0; step >>= 1)
+            if (at[k + step] <= key)
+                k += step;
+        return static_cast<uint8_t>(k);
+    }
+
+    // Fills the guess table once the thresholds are set.
+    void makeGuesses();
 };
 
 // The thresholds of a mean that reaches output k (1..255) exactly when the
@@ -94,5 +134,6 @@ template <typename Bound> OutputThresholds MakeThresholds(bool falling, Bound bo
         // Sums are whole: sum >= b iff sum >= ceil(b); sum <= b iff -sum >= -floor(b).
         thresholds.at[k] = falling ? -WideOf(floorl(b)) : WideOf(ceill(b));
     }
+    thresholds.makeGuesses();
     return thresholds;
 }

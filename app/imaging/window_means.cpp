@@ -80,28 +80,17 @@ bool Prepare(const NeighbourhoodBuffers& buffers, int& n) {
 
 constexpr long double Tolerance = RealResultTolerance;
 
-double DoubleOf(WideSum value) {
-    // Two exact halves, one rounding in the sum: enough for a first guess.
-    const auto bits = static_cast<unsigned __int128>(value);
-    const double high = static_cast<double>(static_cast<int64_t>(bits >> 64));
-    return high * 0x1p64 + static_cast<double>(static_cast<uint64_t>(bits));
-}
-
 long double LongDoubleOf(WideSum value) {
     const auto bits = static_cast<unsigned __int128>(value);
     const long double high = static_cast<long double>(static_cast<int64_t>(bits >> 64));
     return high * 0x1p64L + static_cast<long double>(static_cast<uint64_t>(bits));
 }
 
-// A mean decided by one exact window sum through its output thresholds;
-// guess(sum as a float) is the mean in floating point.
-template <typename Guess>
+// A mean decided by one exact window sum through its output thresholds.
 void ThresholdMean(const NeighbourhoodBuffers& buffers, int n, const FixedPointTerms& terms,
-                   const OutputThresholds& thresholds, Guess guess) {
-    ForEachWindowTermSum<1>(buffers, n, {&terms.term}, [&](const WideSum* sums, int previous) {
-        return thresholds(sums[0], previous,
-                          [&] { return guess(static_cast<float>(DoubleOf(sums[0]))); });
-    });
+                   const OutputThresholds& thresholds) {
+    ForEachWindowTermSum<1>(buffers, n, {&terms.term},
+                            [&](const WideSum* sums) { return thresholds(sums[0]); });
 }
 
 } // namespace
@@ -131,9 +120,7 @@ bool GeometricMeanFilter(const NeighbourhoodBuffers& buffers, int n) {
     const long double scale = ldexpl(static_cast<long double>(area), logarithms.fraction);
     const OutputThresholds thresholds =
         MakeThresholds(false, [&](int k) { return scale * logl(k - Tolerance); });
-    const float perUnit = static_cast<float>(1 / scale);
-    ThresholdMean(buffers, n, logarithms, thresholds,
-                  [perUnit](float sum) { return std::exp(sum * perUnit); });
+    ThresholdMean(buffers, n, logarithms, thresholds);
     return true;
 }
 
@@ -149,9 +136,7 @@ bool HarmonicMeanFilter(const NeighbourhoodBuffers& buffers, int n) {
         const long double scale = ldexpl(static_cast<long double>(area), reciprocals->fraction);
         const OutputThresholds thresholds =
             MakeThresholds(true, [&](int k) { return scale / (k - 0.5L - Tolerance); });
-        const float realScale = static_cast<float>(scale);
-        ThresholdMean(buffers, n, *reciprocals, thresholds,
-                      [realScale](float sum) { return realScale / sum + 0.5f; });
+        ThresholdMean(buffers, n, *reciprocals, thresholds);
         return true;
     }
     const double realArea = double(n) * n;
@@ -176,7 +161,7 @@ bool ContraharmonicMeanFilter(const NeighbourhoodBuffers& buffers, int n, double
         PowerTerms(static_cast<long double>(order) + 1, area, ZeroSample::Term);
     if (denominator && numerator) {
         // B / A = (sums[1] / sums[0]) x 2^(fraction A - fraction B). The
-        // quotient in double precision is within 1e-13 of the exact one at
+        // quotient in double precision is within 3e-13 of the exact one at
         // these sizes; a result that close to a rounding edge is decided
         // again from the same sums in long double.
         const int shift = denominator->fraction - numerator->fraction;
@@ -184,11 +169,12 @@ bool ContraharmonicMeanFilter(const NeighbourhoodBuffers& buffers, int n, double
         const long double longScale = ldexpl(1.0L, shift);
         const WideSum mark = denominator->zeroMark;
         const std::array<const WideTerms*, 2> tables = {&denominator->term, &numerator->term};
-        ForEachWindowTermSum<2>(buffers, n, tables, [=](const WideSum* sums, int) {
+        ForEachWindowTermSum<2>(buffers, n, tables, [=](const WideSum* sums) {
             const WideSum a = sums[0], b = sums[1];
             if (a == 0 || (negative && a >= mark))
                 return uint8_t(0);
-            const double rounded = DoubleOf(b) / DoubleOf(a) * scale + 0.5 + RealResultTolerance;
+            const double rounded =
+                ApproximateDouble(b) / ApproximateDouble(a) * scale + 0.5 + RealResultTolerance;
             if (!(rounded < 256))
                 return uint8_t(255);
             const double edge = std::floor(rounded + 0.5);
@@ -232,9 +218,7 @@ bool YpMeanFilter(const NeighbourhoodBuffers& buffers, int n, int power) {
         const long double scale = ldexpl(static_cast<long double>(area), powers->fraction);
         const OutputThresholds thresholds =
             MakeThresholds(power < 0, [&](int k) { return scale * powl(k - Tolerance, power); });
-        const float perUnit = static_cast<float>(1 / scale), inverse = 1.0f / power;
-        ThresholdMean(buffers, n, *powers, thresholds,
-                      [=](float sum) { return std::pow(sum * perUnit, inverse); });
+        ThresholdMean(buffers, n, *powers, thresholds);
         return true;
     }
     const double realArea = double(n) * n;

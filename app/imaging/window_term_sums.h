@@ -79,10 +79,8 @@ inline void ReplicateEdges(unsigned __int128* columns, int width, int bpp, int h
 } // namespace term_sums_detail
 
 // For every pixel and every byte the mask selects, hands the window sums of
-// the `tableCount` term tables to finish(sums, previous) and stores the
-// byte it returns; `sums` is a const WideSum*, `previous` the byte stored
-// for the pixel to the left (0 at the left edge), a good first guess where
-// the image is smooth. Everything is allocated before the first row is
+// the `tableCount` term tables to finish(sums) (a const WideSum*) and stores
+// the byte it returns. Everything is allocated before the first row is
 // written; the sums need n <= MaxWindowSize and terms whose window sums stay
 // inside the signed 128-bit range.
 template <int tableCount, typename Finish>
@@ -132,15 +130,11 @@ void ForEachWindowTermSum(const NeighbourhoodBuffers& buffers, int n,
                             sum += columns[static_cast<std::ptrdiff_t>(k) * bpp];
                         sums[t] = sum;
                     }
-                    int previous = 0;
                     for (int x = 0; x < width; ++x) {
                         WideSum values[tableCount];
                         for (int t = 0; t < tableCount; ++t)
                             values[t] = static_cast<WideSum>(sums[t]);
-                        const uint8_t result =
-                            finish(static_cast<const WideSum*>(values), previous);
-                        out[x * bpp + lane] = result;
-                        previous = result;
+                        out[x * bpp + lane] = finish(static_cast<const WideSum*>(values));
                         if (x + 1 < width)
                             for (int t = 0; t < tableCount; ++t) {
                                 const unsigned __int128* columns =
