@@ -4,13 +4,16 @@
 // v^p). The terms are fixed-point integers whose window sums are exact and
 // kept as running sums (fixed_point_terms.h, window_term_sums.h): moving the
 // window costs the same for every n, and each sum is within 2^-60 of its
-// exact value, relative. The geometric, harmonic and Yp means then read the
-// output byte off 255 thresholds on the one sum, computed once per call in
-// long double; the contraharmonic mean divides its two sums. Yp powers and
-// contraharmonic orders whose terms span too wide a range for 128 bits
-// (|p| above about 13 for n = 99, fewer for negative powers and larger
-// windows) are summed directly over the window in double precision instead,
-// at 2 n terms per pixel.
+// exact value, relative. The geometric, harmonic and Yp means then compare
+// the one sum with 255 thresholds computed once per call in long double
+// (where the exact result reaches k - tolerance, or k - 0.5 - tolerance);
+// the contraharmonic mean divides its two sums in double precision and
+// decides results within 1e-11 of a rounding edge again in long double.
+// Results therefore differ from the exact ones only within about 1e-16 of
+// an edge, where double-precision direct sums already erred by 1e-12.
+// Yp powers and contraharmonic orders whose terms span too wide a range for
+// 128 bits (for n = 99: powers above 13 or below -4) are summed directly over
+// the window in double precision instead, at 2 n terms per pixel.
 //
 // Rounding: these results are real numbers that are often whole in exact
 // arithmetic (the geometric mean of nine samples of 125 is 125, and the
