@@ -28,7 +28,7 @@ bool Bit(uint8_t pattern, int position) {
 
 enum class PassKind { Lowering, Raising };
 
-// Runs of background recorded by the first pass: for row y, the runs
+// Runs of background as the first pass finds them: for row y, the runs
 // starts[rowFirst[y]..rowFirst[y + 1]) and ends (inclusive) beside them.
 struct RowRuns {
     std::vector<int32_t> rowFirst;
