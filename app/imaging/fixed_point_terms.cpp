@@ -82,6 +82,8 @@ std::optional<FixedPointTerms> PowerTerms(long double exponent, int64_t area, Ze
     // v^exponent is monotonic in v: the extremes are at 1 and 255.
     const long double atOne = 1.0L, atTop = powl(255.0L, exponent);
     const long double largest = std::max(atOne, atTop), smallest = std::min(atOne, atTop);
+    if (!std::isfinite(largest) || !(smallest > 0))
+        return std::nullopt; // beyond even long double: orders like 1e300 from scripts
     const bool marked = zero != ZeroSample::Term;
     terms.fraction = FractionFor(largest, area, marked);
     if (ldexpl(smallest, terms.fraction) < ldexpl(1.0L, PrecisionBits - 1))

@@ -259,6 +259,20 @@ TEST(NeighbourhoodFilterMeans, RowBandsGiveTheDefinitionsResult) {
     SetFilterThreadCount(0);
 }
 
+// Scripts can pass any order and any whole power. Whatever the path, a
+// window of ones has every power 1 and every mean 1.
+TEST(NeighbourhoodFilterMeans, ExtremeOrdersAndPowersGiveOneOnOnes) {
+    const QImage ones = UniformImage(5, 4, 1, 1, 1);
+    const MeanCase cases[] = {{FilterKind::ContraharmonicMean, 0, 1e300},
+                              {FilterKind::ContraharmonicMean, 0, -1e300},
+                              {FilterKind::ContraharmonicMean, 0, 4000.5},
+                              {FilterKind::YpMean, INT32_MAX, 0},
+                              {FilterKind::YpMean, INT32_MIN, 0}};
+    for (const MeanCase& c : cases)
+        for (int n : {1, 3, 99})
+            EXPECT_TRUE(SamePixels(Filtered(c, ones, n), ones)) << NameOf(c) << " n=" << n;
+}
+
 // Which powers the fixed-point sums hold: whole powers exactly while the
 // window sums fit, others while the range of terms allows 2^-60.
 TEST(NeighbourhoodFilterMeans, FixedPointTermsHoldTheDialogsRange) {
