@@ -103,7 +103,7 @@ void OpenCvMean(benchmark::State& state, MeanPeer peer, double order) {
     for (auto _ : state) {
         source.convertTo(values, CV_32F);
         if (peer == MeanPeer::Geometric) {
-            cv::log(values, terms); // log 0 is a large negative: the mean becomes 0
+            cv::log(values, terms); // undefined at 0: the peer does the work, not the zero rule
             cv::boxFilter(terms, sums, -1, window, cv::Point(-1, -1), true, cv::BORDER_REPLICATE);
             cv::exp(sums, sums);
             sums.convertTo(destination, CV_8U);

@@ -10,7 +10,7 @@
 // leaving column per pixel). Edges are replicated as everywhere else.
 //
 // The real-valued means build their terms as fixed-point numbers
-// (window_means.cpp); the sums themselves are exact, so the results do not
+// (fixed_point_terms.h); the sums themselves are exact, so the results do not
 // depend on the order of the additions, the row bands or the thread count.
 #pragma once
 
