@@ -11,17 +11,27 @@ namespace {
 
 using Table = std::array<double, 256>;
 
-// The direct path, for powers whose terms the fixed-point sums cannot hold:
-// folds `tables` (one or two) over the window of every pixel of one byte
-// lane, down each column and then across the n column results, and hands
-// the results of each pixel to finish(first, second). Costs 2 n terms per
-// pixel.
-template <int tableCount, typename Finish>
+enum class Fold { Sum, Product };
+
+// Up to this window size the direct folds below cost less than the running
+// fixed-point sums (2 n cheap terms per pixel against a constant that is
+// about that of n = 7), so the geometric, harmonic and contraharmonic
+// means stay on them; their results are those of double precision, decided
+// with the same tolerance. The Yp mean needs a power per pixel on the
+// direct path and never takes it by choice.
+constexpr int DirectFoldLargestWindow = 5;
+
+// The direct path, for small windows and for powers whose terms the
+// fixed-point sums cannot hold: folds `tables` (one or two) over the window of every pixel of one
+// byte lane, down each column and then across the n column results, and hands the results of each
+// pixel to finish(first, second). Costs 2 n terms per pixel.
+template <Fold fold, int tableCount, typename Finish>
 void FoldWindows(const NeighbourhoodBuffers& buffers, int n,
                  const std::array<const Table*, tableCount>& tables, Finish finish) {
     const int half = n / 2;
     const int width = buffers.width, height = buffers.height;
     const int bpp = buffers.bytesPerPixel;
+    constexpr double identity = fold == Fold::Sum ? 0.0 : 1.0;
     RunInRowBands(
         buffers.height, buffers.rowBytes(),
         [&] {
@@ -39,12 +49,16 @@ void FoldWindows(const NeighbourhoodBuffers& buffers, int n,
                         const Table& table = *tables[t];
                         double* column = columns.data() + t * extended + half;
                         for (int x = 0; x < width; ++x)
-                            column[x] = 0;
+                            column[x] = identity;
                         for (int k = -half; k <= half; ++k) {
                             const uint8_t* row =
                                 buffers.sourceRow(ClampIndex(y + k, height)) + lane;
-                            for (int x = 0; x < width; ++x)
-                                column[x] += table[row[x * bpp]];
+                            for (int x = 0; x < width; ++x) {
+                                if constexpr (fold == Fold::Sum)
+                                    column[x] += table[row[x * bpp]];
+                                else
+                                    column[x] *= table[row[x * bpp]];
+                            }
                         }
                         for (int k = 1; k <= half; ++k) {
                             column[-k] = column[0];
@@ -52,12 +66,16 @@ void FoldWindows(const NeighbourhoodBuffers& buffers, int n,
                         }
                     }
                     for (int x = 0; x < width; ++x) {
-                        double results[2] = {0, 0};
+                        double results[2] = {identity, identity};
                         for (int t = 0; t < tableCount; ++t) {
                             const double* column = columns.data() + t * extended + x;
-                            double value = 0;
-                            for (int k = 0; k < n; ++k)
-                                value += column[k];
+                            double value = identity;
+                            for (int k = 0; k < n; ++k) {
+                                if constexpr (fold == Fold::Sum)
+                                    value += column[k];
+                                else
+                                    value *= column[k];
+                            }
                             results[t] = value;
                         }
                         out[x * bpp + lane] = finish(results[0], results[1]);
@@ -113,9 +131,15 @@ uint8_t RoundReal(double value) {
 bool GeometricMeanFilter(const NeighbourhoodBuffers& buffers, int n) {
     if (!Prepare(buffers, n))
         return false;
+    const int64_t area = int64_t(n) * n;
+    if (n <= DirectFoldLargestWindow) {
+        const Table roots = PowerTable(1.0 / double(area)); // 0 stays 0
+        FoldWindows<Fold::Product, 1>(buffers, n, {&roots},
+                                      [](double product, double) { return TruncateReal(product); });
+        return true;
+    }
     // exp(mean of ln v) >= k - tolerance iff the sum of ln v is at least
     // N ln(k - tolerance); a 0 pushes the sum below every bound.
-    const int64_t area = int64_t(n) * n;
     const FixedPointTerms logarithms = LogarithmTerms(area);
     const long double scale = ldexpl(static_cast<long double>(area), logarithms.fraction);
     const OutputThresholds thresholds =
@@ -131,7 +155,8 @@ bool HarmonicMeanFilter(const NeighbourhoodBuffers& buffers, int n) {
     // sum of 1/v; a 0 pushes the sum above every bound.
     const int64_t area = int64_t(n) * n;
     const std::optional<FixedPointTerms> reciprocals =
-        PowerTerms(-1.0L, area, ZeroSample::MarksHigh);
+        n <= DirectFoldLargestWindow ? std::nullopt
+                                     : PowerTerms(-1.0L, area, ZeroSample::MarksHigh);
     if (reciprocals) {
         const long double scale = ldexpl(static_cast<long double>(area), reciprocals->fraction);
         const OutputThresholds thresholds =
@@ -144,7 +169,7 @@ bool HarmonicMeanFilter(const NeighbourhoodBuffers& buffers, int n) {
     table[0] = HUGE_VAL; // a 0 makes the sum infinite and the mean 0
     for (int v = 1; v < 256; ++v)
         table[v] = 1.0 / v;
-    FoldWindows<1>(buffers, n, {&table}, [realArea](double sum, double) {
+    FoldWindows<Fold::Sum, 1>(buffers, n, {&table}, [realArea](double sum, double) {
         return std::isinf(sum) ? uint8_t(0) : RoundReal(realArea / sum);
     });
     return true;
@@ -159,7 +184,7 @@ bool ContraharmonicMeanFilter(const NeighbourhoodBuffers& buffers, int n, double
         PowerTerms(order, area, negative ? ZeroSample::MarksHigh : ZeroSample::Term);
     const std::optional<FixedPointTerms> numerator =
         PowerTerms(static_cast<long double>(order) + 1, area, ZeroSample::Term);
-    if (denominator && numerator) {
+    if (denominator && numerator && n > DirectFoldLargestWindow) {
         // B / A = (sums[1] / sums[0]) x 2^(fraction A - fraction B). The
         // quotient in double precision is within 3e-13 of the exact one at
         // these sizes; a result that close to a rounding edge is decided
@@ -190,7 +215,7 @@ bool ContraharmonicMeanFilter(const NeighbourhoodBuffers& buffers, int n, double
     // 0 in the window.
     const Table a = PowerTable(order);
     const Table b = PowerTable(order + 1.0);
-    FoldWindows<2>(buffers, n, {&a, &b}, [order](double sumA, double sumB) {
+    FoldWindows<Fold::Sum, 2>(buffers, n, {&a, &b}, [order](double sumA, double sumB) {
         if (sumA == 0 || (order < 0 && std::isinf(sumA)))
             return uint8_t(0);
         return RoundReal(sumB / sumA);
@@ -224,7 +249,7 @@ bool YpMeanFilter(const NeighbourhoodBuffers& buffers, int n, int power) {
     const double realArea = double(n) * n;
     const Table table = PowerTable(power);
     const double inverse = 1.0 / power;
-    FoldWindows<1>(buffers, n, {&table}, [=](double sum, double) {
+    FoldWindows<Fold::Sum, 1>(buffers, n, {&table}, [=](double sum, double) {
         if (sum == 0 || (power < 0 && std::isinf(sum)))
             return uint8_t(0);
         return TruncateReal(std::pow(sum / realArea, inverse));

@@ -203,7 +203,7 @@ TEST(NeighbourhoodFilterMeans, EqualTheLongDoubleDefinitionsUpToN99) {
                              LowValueImage(38, 23, 5), LowValueImage(2, 3, 6)};
     for (const MeanCase& c : AllCases())
         for (const QImage& image : images)
-            for (int n : {1, 3, 15, 99}) {
+            for (int n : {1, 3, 7, 15, 99}) {
                 const QImage got = Filtered(c, image, n);
                 const QImage want = Expected(c, image, n);
                 EXPECT_TRUE(SamePixels(got, want))
@@ -216,7 +216,7 @@ TEST(NeighbourhoodFilterMeans, EqualTheLongDoubleDefinitionsUpToN99) {
 // image must come back as itself (1 for Yp with power 0 is elsewhere).
 TEST(NeighbourhoodFilterMeans, EveryLevelOfAUniformImageComesBack) {
     for (const MeanCase& c : AllCases())
-        for (int n : {3, 99})
+        for (int n : {3, 7, 99})
             for (int level = 0; level < 256; ++level) {
                 const QImage uniform = UniformImage(3, 2, level, level, level);
                 ASSERT_TRUE(SamePixels(Filtered(c, uniform, n), uniform))
@@ -235,10 +235,10 @@ TEST(NeighbourhoodFilterMeans, RowBandsGiveTheDefinitionsResult) {
                               {FilterKind::YpMean, -3, 0},
                               {FilterKind::YpMean, 2, 0}};
     for (const MeanCase& c : cases) {
-        const QImage want = Expected(c, image, 3);
+        const QImage want = Expected(c, image, 7); // the smallest running sums
         for (int threads : {1, 2, 3}) {
             SetFilterThreadCount(threads);
-            const QImage got = Filtered(c, image, 3);
+            const QImage got = Filtered(c, image, 7);
             EXPECT_TRUE(SamePixels(got, want))
                 << NameOf(c) << " threads " << threads << ", first difference "
                 << FirstDifference(got, want);
