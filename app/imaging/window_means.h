@@ -11,11 +11,11 @@
 // decides results within 1e-11 of a rounding edge again in long double.
 // Results therefore differ from the exact ones only within about 1e-16 of
 // an edge, where double-precision direct sums already erred by 1e-12.
-// Windows up to 5 x 5 (except for Yp), and Yp powers and contraharmonic
-// orders whose terms span too wide a range for 128 bits (for n = 99: powers
-// above 13 or below -4), are folded directly over the window in double
-// precision instead, at 2 n terms per pixel: for the small windows that is
-// the cheaper way.
+// Windows up to 5 x 5 (3 x 3 for the contraharmonic mean, none for Yp),
+// and Yp powers and contraharmonic orders whose terms span too wide a range
+// for 128 bits (for n = 99: powers above 13 or below -4), are folded
+// directly over the window in double precision instead, at 2 n terms per
+// pixel: for the small windows that is the cheaper way.
 //
 // Rounding: these results are real numbers that are often whole in exact
 // arithmetic (the geometric mean of nine samples of 125 is 125, and the
