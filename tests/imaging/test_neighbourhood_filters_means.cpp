@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cmath>
+#include <random>
 #include <string>
 
 using namespace imaging_test;
@@ -257,6 +258,66 @@ TEST(NeighbourhoodFilterMeans, RowBandsGiveTheDefinitionsResult) {
         }
     }
     SetFilterThreadCount(0);
+}
+
+// 1, 4 and 8 bytes per pixel with partial masks and padded rows: each
+// selected byte lane is filtered on its own, everything else is kept.
+TEST(NeighbourhoodFilterMeans, BytesPerPixelAndMaskSelectTheFilteredBytes) {
+    struct Layout {
+        int bpp;
+        ChannelMask mask;
+    };
+    const Layout layouts[] = {{1, 1}, {4, 0b1010}, {8, 0b10000001}};
+    struct Routine {
+        MeanCase c;
+        int n;
+        bool (*run)(const NeighbourhoodBuffers&, int);
+    };
+    const Routine routines[] = {
+        {{FilterKind::GeometricMean, 0, 0}, 7, GeometricMeanFilter},
+        {{FilterKind::HarmonicMean, 0, 0}, 9, HarmonicMeanFilter},
+        {{FilterKind::ContraharmonicMean, 0, 2},
+         5,
+         [](const NeighbourhoodBuffers& b, int n) { return ContraharmonicMeanFilter(b, n, 2); }},
+        {{FilterKind::YpMean, -2, 0}, 7, [](const NeighbourhoodBuffers& b, int n) {
+             return YpMeanFilter(b, n, -2);
+         }}};
+    const int width = 23, height = 11;
+    for (const Layout& layout : layouts)
+        for (const Routine& routine : routines) {
+            const int stride = width * layout.bpp + 5;
+            std::vector<uint8_t> source(stride * height), destination(stride * height);
+            std::mt19937 random(layout.bpp * 10 + routine.n);
+            for (uint8_t& b : source)
+                b = uint8_t(random() % 7 == 0 ? 0 : random());
+            for (uint8_t& b : destination)
+                b = uint8_t(random());
+            const std::vector<uint8_t> before = destination;
+            const NeighbourhoodBuffers buffers{source.data(), width,  height, destination.data(),
+                                               layout.bpp,    stride, stride, layout.mask};
+            ASSERT_TRUE(routine.run(buffers, routine.n));
+            for (int byte = 0; byte < layout.bpp; ++byte) {
+                QImage lane(width, height, QImage::Format_BGR888);
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x)
+                        std::fill_n(lane.scanLine(y) + 3 * x, 3,
+                                    source[y * stride + x * layout.bpp + byte]);
+                const QImage expected = Expected(routine.c, lane, routine.n);
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const std::size_t at = y * stride + x * layout.bpp + byte;
+                        const uint8_t want = (layout.mask >> byte) & 1
+                                                 ? expected.constScanLine(y)[3 * x]
+                                                 : before[at];
+                        ASSERT_EQ(destination[at], want)
+                            << NameOf(routine.c) << " bpp " << layout.bpp << " byte " << byte
+                            << " at " << x << "," << y;
+                    }
+            }
+            for (int y = 0; y < height; ++y) // the bytes after each row
+                for (int i = width * layout.bpp; i < stride; ++i)
+                    ASSERT_EQ(destination[y * stride + i], before[y * stride + i]);
+        }
 }
 
 // Scripts can pass any order and any whole power. Whatever the path, a
