@@ -7,9 +7,10 @@
 // marks: a lowering pass turns background into object and marks the pixels
 // with L (starting at 1, rising), a raising pass turns object into background
 // and marks them with H (starting at 254, falling); at most 20 passes run, so
-// the two mark ranges never meet. The first pass visits every interior pixel
-// and records per row the runs of background; later passes visit only
-// columns within one of those runs. The one-pixel frame is clear afterwards.
+// the two mark ranges never meet. The first pass visits every interior pixel;
+// the runs of background per row are recorded just before it, and later
+// passes visit only columns within one of those runs. The one-pixel frame is
+// clear afterwards.
 #pragma once
 
 #include <array>
@@ -33,8 +34,9 @@ int RingGroupCount(uint8_t pattern);
 NoiseReductionTables BuildNoiseReductionTables();
 
 // Runs the filter on layer bytes (width x height, no gaps). The number of
-// passes run (2 to 20), or nothing with the bytes as they were when the size
-// does not match or memory runs out.
+// passes run (2 to 20; 0 for a layer under 3 pixels either way, which is all
+// frame and comes back clear), or nothing with the bytes as they were when
+// the size does not match or memory runs out.
 std::optional<int> ApplyNoiseReduction(std::span<uint8_t> pixels, int width, int height);
 
 // The Binary menu's Noise Reduction (1272) on the document's layer: nothing

@@ -20,8 +20,9 @@
 
 // Hot row kernels are compiled twice, for AVX2 and for the baseline, and the
 // loader picks one for the machine; their loops run in fixed blocks so the
-// compiler vectorises them at -O2.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// compiler vectorises them at -O2. ThreadSanitizer builds use the baseline
+// only: the loader runs the choosing code before the sanitizer is ready.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define ORVALIS_ROW_KERNEL __attribute__((target_clones("avx2", "default")))
 #else
 #define ORVALIS_ROW_KERNEL
