@@ -3,6 +3,7 @@
 #include "imaging/fixed_point_terms.h"
 #include "imaging/window_term_sums.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -82,6 +83,121 @@ void FoldWindows(const NeighbourhoodBuffers& buffers, int n,
                             results[t] = value;
                         }
                         out[x * bpp + lane] = finish(results[0], results[1]);
+                    }
+                }
+            }
+        });
+}
+
+// Whether the direct double-precision sums hold powers of magnitude up to
+// `largestExponent` over windows of `area` samples. With a positive exponent
+// every term lies in [1, 255^E] and every window sum in [1, N 255^E]; with a
+// negative one every term lies in [255^-E, 1], and so does the mean of the
+// terms. While N 255^E <= 2^1022 all of them are normal doubles: nothing
+// overflows and nothing loses precision to subnormals. Beyond (E above 127
+// at n = 3, above 126 at n = 99) the sums of 255^E overflow to infinity
+// (255^E itself from E = 129), and 255^-E keeps ever fewer bits, none from
+// E = 135; those windows are summed scaled instead.
+bool DirectSumsHold(long double largestExponent, int64_t area) {
+    return log2l(static_cast<long double>(area)) + largestExponent * log2l(255.0L) <= 1022;
+}
+
+// Row m holds (v / m)^exponent for the samples v of a window whose extreme
+// is m: v <= m for a positive exponent (m the largest sample), v >= m for a
+// negative one (m the smallest). Every entry is in [0, 1], (m / m)^exponent
+// is exactly 1, and the rest of the table (row 0 included) is 0.
+std::vector<double> RatioPowers(double exponent) {
+    std::vector<double> ratios(256 * 256, 0.0);
+    for (int m = 1; m < 256; ++m)
+        for (int v = exponent > 0 ? 0 : m; v <= (exponent > 0 ? m : 255); ++v)
+            ratios[m * 256 + v] = std::pow(double(v) / double(m), exponent);
+    return ratios;
+}
+
+enum class Extreme { Largest, Smallest };
+
+// The direct path for powers beyond DirectSumsHold: each window sum of v^e is
+// taken as m^e x (sum of (v / m)^e) with m the window's extreme, whose own
+// term is 1, so that the scaled sum lies in [1, N] whatever e is. Each
+// column of n samples is summed relative to its own extreme m_c, and the n
+// column sums are brought to the window's extreme by (m_c / m)^e: the same
+// 2 n terms per pixel as FoldWindows, and 2 n extreme comparisons more.
+// Hands finish(m, first, second) the extreme and the scaled sums of each
+// pixel; m is 0 only for a window of zeros, or of a 0 among others when the
+// smallest sample is taken.
+template <Extreme extreme, int tableCount, typename Finish>
+void FoldScaledWindows(const NeighbourhoodBuffers& buffers, int n,
+                       const std::array<const std::vector<double>*, tableCount>& ratios,
+                       Finish finish) {
+    const int half = n / 2;
+    const int width = buffers.width, height = buffers.height;
+    const int bpp = buffers.bytesPerPixel;
+    auto further = [](uint8_t a, uint8_t b) {
+        return extreme == Extreme::Largest ? std::max(a, b) : std::min(a, b);
+    };
+    constexpr uint8_t start = extreme == Extreme::Largest ? 0 : 255;
+    struct Workspace {
+        std::vector<uint8_t> extremes; // per extended column
+        std::vector<double> sums;      // per extended column, per table
+    };
+    const std::size_t extended = static_cast<std::size_t>(width + 2 * half);
+    RunInRowBands(
+        buffers.height, buffers.rowBytes(),
+        [&] {
+            return Workspace{std::vector<uint8_t>(extended),
+                             std::vector<double>(extended * tableCount)};
+        },
+        [&](Workspace& workspace, int firstRow, int endRow) {
+            uint8_t* columnExtreme = workspace.extremes.data() + half;
+            for (int y = firstRow; y < endRow; ++y) {
+                uint8_t* out = buffers.destinationRow(y);
+                for (int lane = 0; lane < bpp; ++lane) {
+                    if (!buffers.selects(lane))
+                        continue;
+                    auto sourceRow = [&](int k) {
+                        return buffers.sourceRow(ClampIndex(y + k, height)) + lane;
+                    };
+                    for (int x = 0; x < width; ++x)
+                        columnExtreme[x] = start;
+                    for (int k = -half; k <= half; ++k) {
+                        const uint8_t* row = sourceRow(k);
+                        for (int x = 0; x < width; ++x)
+                            columnExtreme[x] = further(columnExtreme[x], row[x * bpp]);
+                    }
+                    for (int k = 1; k <= half; ++k) {
+                        columnExtreme[-k] = columnExtreme[0];
+                        columnExtreme[width - 1 + k] = columnExtreme[width - 1];
+                    }
+                    for (int t = 0; t < tableCount; ++t) {
+                        const double* ratio = ratios[t]->data();
+                        double* column = workspace.sums.data() + t * extended + half;
+                        for (int x = 0; x < width; ++x)
+                            column[x] = 0;
+                        for (int k = -half; k <= half; ++k) {
+                            const uint8_t* row = sourceRow(k);
+                            for (int x = 0; x < width; ++x)
+                                column[x] += ratio[columnExtreme[x] * 256 + row[x * bpp]];
+                        }
+                        for (int k = 1; k <= half; ++k) {
+                            column[-k] = column[0];
+                            column[width - 1 + k] = column[width - 1];
+                        }
+                    }
+                    for (int x = 0; x < width; ++x) {
+                        const uint8_t* extremes = columnExtreme - half + x;
+                        uint8_t m = start;
+                        for (int k = 0; k < n; ++k)
+                            m = further(m, extremes[k]);
+                        double results[2] = {0, 0};
+                        for (int t = 0; t < tableCount; ++t) {
+                            const double* ratio = ratios[t]->data() + m * 256;
+                            const double* column = workspace.sums.data() + t * extended + x;
+                            double sum = 0;
+                            for (int k = 0; k < n; ++k)
+                                sum += column[k] * ratio[extremes[k]];
+                            results[t] = sum;
+                        }
+                        out[x * bpp + lane] = finish(m, results[0], results[1]);
                     }
                 }
             }
@@ -214,6 +330,23 @@ bool ContraharmonicMeanFilter(const NeighbourhoodBuffers& buffers, int n, double
         });
         return true;
     }
+    if (!DirectSumsHold(std::max(fabsl(order), fabsl(order + 1.0L)), area)) {
+        // Here |Q| is far above 1, so Q and Q + 1 have the same sign and the
+        // ratios of both to the window's largest (Q > 0) or smallest (Q < 0)
+        // sample are at most 1: B / A = m x (sum of (v/m)^(Q+1)) / (sum of
+        // (v/m)^Q), both sums at least 1. m = 0 means a window of zeros (A is
+        // 0) or, for Q < 0, a 0 in the window; both give 0.
+        const std::vector<double> a = RatioPowers(order);
+        const std::vector<double> b = RatioPowers(order + 1.0);
+        auto mean = [](uint8_t m, double sumA, double sumB) {
+            return m == 0 ? uint8_t(0) : RoundReal(m * (sumB / sumA));
+        };
+        if (negative)
+            FoldScaledWindows<Extreme::Smallest, 2>(buffers, n, {&a, &b}, mean);
+        else
+            FoldScaledWindows<Extreme::Largest, 2>(buffers, n, {&a, &b}, mean);
+        return true;
+    }
     // pow(0, negative) is infinite: with Q < 0 an infinite denominator means a
     // 0 in the window.
     const Table a = PowerTable(order);
@@ -250,8 +383,23 @@ bool YpMeanFilter(const NeighbourhoodBuffers& buffers, int n, int power) {
         return true;
     }
     const double realArea = double(n) * n;
-    const Table table = PowerTable(power);
     const double inverse = 1.0 / power;
+    if (!DirectSumsHold(fabsl(static_cast<long double>(power)), area)) {
+        // (A / N)^(1/P) = m x (sum of (v/m)^P / N)^(1/P), m the largest sample
+        // for P > 0 and the smallest for P < 0; the scaled sum is at least 1.
+        // m = 0 means a window of zeros (A is 0) or, for P < 0, a 0 in the
+        // window; both give 0.
+        const std::vector<double> ratios = RatioPowers(power);
+        auto mean = [=](uint8_t m, double sum, double) {
+            return m == 0 ? uint8_t(0) : TruncateReal(m * std::pow(sum / realArea, inverse));
+        };
+        if (power < 0)
+            FoldScaledWindows<Extreme::Smallest, 1>(buffers, n, {&ratios}, mean);
+        else
+            FoldScaledWindows<Extreme::Largest, 1>(buffers, n, {&ratios}, mean);
+        return true;
+    }
+    const Table table = PowerTable(power);
     FoldWindows<Fold::Sum, 1>(buffers, n, {&table}, [=](double sum, double) {
         if (sum == 0 || (power < 0 && std::isinf(sum)))
             return uint8_t(0);

@@ -15,7 +15,11 @@
 // and Yp powers and contraharmonic orders whose terms span too wide a range
 // for 128 bits (for n = 99: powers above 13 or below -4), are folded
 // directly over the window in double precision instead, at 2 n terms per
-// pixel: for the small windows that is the cheaper way.
+// pixel: for the small windows that is the cheaper way. Powers too large
+// even for double precision (255^129 overflows, 255^-135 underflows to 0)
+// are summed there relative to the window's largest sample (positive
+// powers) or its smallest (negative ones), m x (sum of (v/m)^P), which keeps
+// every term in [0, 1] and the sum at least 1.
 //
 // Rounding: these results are real numbers that are often whole in exact
 // arithmetic (the geometric mean of nine samples of 125 is 125, and the

@@ -15,10 +15,13 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace imaging_test;
 
@@ -234,7 +237,10 @@ TEST(NeighbourhoodFilterMeans, RowBandsGiveTheDefinitionsResult) {
                               {FilterKind::ContraharmonicMean, 0, -2},
                               {FilterKind::ContraharmonicMean, 0, 1.5},
                               {FilterKind::YpMean, -3, 0},
-                              {FilterKind::YpMean, 2, 0}};
+                              {FilterKind::YpMean, 2, 0},
+                              // Scaled by the window's extreme
+                              {FilterKind::ContraharmonicMean, 0, 200},
+                              {FilterKind::YpMean, -200, 0}};
     for (const MeanCase& c : cases) {
         const QImage want = Expected(c, image, 7); // the smallest running sums
         for (int threads : {1, 2, 3}) {
@@ -279,8 +285,14 @@ TEST(NeighbourhoodFilterMeans, BytesPerPixelAndMaskSelectTheFilteredBytes) {
         {{FilterKind::ContraharmonicMean, 0, 2},
          5,
          [](const NeighbourhoodBuffers& b, int n) { return ContraharmonicMeanFilter(b, n, 2); }},
-        {{FilterKind::YpMean, -2, 0}, 7, [](const NeighbourhoodBuffers& b, int n) {
-             return YpMeanFilter(b, n, -2);
+        {{FilterKind::YpMean, -2, 0},
+         7,
+         [](const NeighbourhoodBuffers& b, int n) { return YpMeanFilter(b, n, -2); }},
+        {{FilterKind::ContraharmonicMean, 0, -200},
+         5,
+         [](const NeighbourhoodBuffers& b, int n) { return ContraharmonicMeanFilter(b, n, -200); }},
+        {{FilterKind::YpMean, 200, 0}, 3, [](const NeighbourhoodBuffers& b, int n) {
+             return YpMeanFilter(b, n, 200);
          }}};
     const int width = 23, height = 11;
     for (const Layout& layout : layouts)
@@ -332,6 +344,129 @@ TEST(NeighbourhoodFilterMeans, ExtremeOrdersAndPowersGiveOneOnOnes) {
     for (const MeanCase& c : cases)
         for (int n : {1, 3, 99})
             EXPECT_TRUE(SamePixels(Filtered(c, ones, n), ones)) << NameOf(c) << " n=" << n;
+}
+
+// Powers and orders whose terms leave double's range (255^129 overflows it,
+// 255^-128 is no longer a normal number and 255^-135 is 0): the means
+// evaluated sample by sample in long double, scaled by the window's largest
+// sample for positive exponents and its smallest for negative ones, so that
+// every term is at most 1 and the extreme's own term is 1. Mathematically
+// the definitions themselves.
+uint8_t ScaledMean(const MeanCase& c, const std::vector<int>& window) {
+    const bool yp = c.kind == FilterKind::YpMean;
+    const Real exponent = yp ? Real(c.integer) : Real(c.real);
+    const auto [low, high] = std::minmax_element(window.begin(), window.end());
+    if (exponent < 0 && *low == 0)
+        return 0;
+    const Real m = exponent > 0 ? *high : *low;
+    if (m == 0)
+        return 0; // every sample 0: the sums are really 0
+    Real first = 0, second = 0;
+    for (int v : window) {
+        first += std::pow(v / m, exponent);
+        second += std::pow(v / m, exponent + 1);
+    }
+    if (yp)
+        return Truncated(m * std::pow(first / Real(window.size()), 1 / exponent));
+    return Truncated(m * second / first + Real(0.5));
+}
+
+QImage ScaledExpected(const MeanCase& c, const QImage& image, int n) {
+    QImage result = image.copy();
+    const int half = n / 2, width = image.width(), height = image.height();
+    std::vector<int> window;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int channel = 0; channel < 3; ++channel) {
+                window.clear();
+                for (int dy = -half; dy <= half; ++dy)
+                    for (int dx = -half; dx <= half; ++dx)
+                        window.push_back(image.constScanLine(std::clamp(
+                            y + dy, 0,
+                            height - 1))[3 * std::clamp(x + dx, 0, width - 1) + channel]);
+                result.scanLine(y)[3 * x + channel] = ScaledMean(c, window);
+            }
+    return result;
+}
+
+// Images for the huge powers: zeros and small values, blocks of 255 (whole
+// windows of 255), single 255s among small values, and values close
+// together near the top, where (254 / 255)^200 still counts.
+std::vector<QImage> HugePowerImages() {
+    QImage block = LowValueImage(14, 11, 21);
+    for (int y = 2; y < 9; ++y)
+        std::fill_n(block.scanLine(y) + 3 * 3, 3 * 7, uint8_t(255));
+    QImage lonely = EachByte(RandomImage(13, 10, 22), [](int v, int) { return v % 20; });
+    for (auto [x, y] : {std::pair{1, 1}, {6, 4}, {11, 8}, {12, 0}})
+        std::fill_n(lonely.scanLine(y) + 3 * x, 3, uint8_t(255));
+    return {LowValueImage(12, 9, 23), block, lonely,
+            EachByte(RandomImage(11, 9, 24), [](int v, int) { return 240 + v % 16; })};
+}
+
+TEST(NeighbourhoodFilterMeans, HugePowersAndOrdersEqualTheScaledDefinitions) {
+    std::vector<MeanCase> cases;
+    // Far beyond the range of double, and either side of the largest powers
+    // the plain double sums hold at n = 3 and 5 (127, -127) and at n = 99
+    // (126, -126; 255^-128 is subnormal and 255^-134 keeps three bits).
+    for (int p :
+         {200, -200, 1000, -1000, INT32_MAX, INT32_MIN + 1, 126, 127, 128, -126, -127, -128, -134})
+        cases.push_back({FilterKind::YpMean, p, 0});
+    // The order's largest exponent is max(|Q|, |Q + 1|): 127 for 126 and -127.
+    for (double q : {200.0, -200.0, 1e6, -1e6, 125.0, 126.0, 127.0, -126.0, -127.0, -128.0})
+        cases.push_back({FilterKind::ContraharmonicMean, 0, q});
+    const std::vector<QImage> images = HugePowerImages();
+    for (const MeanCase& c : cases)
+        for (const QImage& image : images)
+            for (int n : {3, 5}) {
+                const QImage got = Filtered(c, image, n);
+                const QImage want = ScaledExpected(c, image, n);
+                EXPECT_TRUE(SamePixels(got, want))
+                    << NameOf(c) << " n=" << n << " on " << image.width() << "x" << image.height()
+                    << ", first difference " << FirstDifference(got, want);
+            }
+    // n = 99 against the plain long double definitions, whose range holds
+    // these terms.
+    for (const MeanCase& c :
+         {MeanCase{FilterKind::YpMean, 126, 0}, MeanCase{FilterKind::YpMean, 127, 0},
+          MeanCase{FilterKind::YpMean, -126, 0}, MeanCase{FilterKind::YpMean, -127, 0},
+          MeanCase{FilterKind::YpMean, 1000, 0}, MeanCase{FilterKind::YpMean, -1000, 0},
+          MeanCase{FilterKind::ContraharmonicMean, 0, 200},
+          MeanCase{FilterKind::ContraharmonicMean, 0, -200}})
+        for (const QImage& image : images) {
+            const QImage got = Filtered(c, image, 99);
+            const QImage want = Expected(c, image, 99);
+            EXPECT_TRUE(SamePixels(got, want))
+                << NameOf(c) << " n=99 on " << image.width() << "x" << image.height()
+                << ", first difference " << FirstDifference(got, want);
+        }
+}
+
+// One 255 among eight small samples, and a window of 255s: the sums of
+// 255^200 overflow to infinity and those of 255^-200 underflow to 0 in
+// double precision, which once gave 255 and 0 for the Yp mean and 0 for the
+// contraharmonic mean (infinity / infinity, 0 / 0).
+TEST(NeighbourhoodFilterMeans, HugePowersNoLongerOverflowOrUnderflow) {
+    QImage lonely = UniformImage(3, 3, 7, 1, 0);
+    std::fill_n(lonely.scanLine(1) + 3, 3, uint8_t(255)); // the centre
+    const QImage top = UniformImage(3, 3, 255, 255, 255);
+    struct Case {
+        MeanCase c;
+        const QImage* image;
+        uint8_t centre; // the centre pixel's mean, every channel
+    };
+    const Case cases[] = {
+        // 255 (1 / 9)^(1 / 200) = 252.19
+        {{FilterKind::YpMean, 200, 0}, &lonely, 252},
+        {{FilterKind::YpMean, -200, 0}, &top, 255},
+        {{FilterKind::ContraharmonicMean, 0, 200}, &lonely, 255},
+        {{FilterKind::ContraharmonicMean, 0, -200}, &top, 255},
+    };
+    for (const Case& c : cases) {
+        const QImage got = Filtered(c.c, *c.image, 3);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_EQ(got.constScanLine(1)[3 + channel], c.centre)
+                << NameOf(c.c) << " channel " << channel;
+    }
 }
 
 // Which powers the fixed-point sums hold: whole powers exactly while the
