@@ -5,24 +5,13 @@
 #include "binary/binarization_session.h"
 #include "binary/binarize.h"
 #include "core/document_fixture.h"
+#include "support/random_image.h"
 
 #include <cmath>
 
 namespace {
 
 using namespace binary_test;
-
-// A BGR888 image with random bytes; odd widths leave padding after each row.
-QImage RandomImage(int width, int height, uint32_t seed) {
-    QImage image(width, height, QImage::Format_BGR888);
-    std::mt19937 random(seed);
-    for (int y = 0; y < height; ++y) {
-        uchar* row = image.scanLine(y);
-        for (int i = 0; i < image.bytesPerLine(); ++i)
-            row[i] = static_cast<uchar>(random());
-    }
-    return image;
-}
 
 TEST(ThresholdLuma, MatchesTheGreyFormulaPixelByPixel) {
     struct Case {
@@ -33,7 +22,8 @@ TEST(ThresholdLuma, MatchesTheGreyFormulaPixelByPixel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << c.width << "x" << c.height << " " << c.lower << ".." << c.upper);
-        const QImage image = RandomImage(c.width, c.height, c.width * 31 + c.lower);
+        const QImage image =
+            test_support::RandomBgrImageWithPadding(c.width, c.height, c.width * 31 + c.lower);
         int64_t setCount = -1;
         const std::vector<uint8_t> layer =
             ThresholdLuma(*ReadPixels(image), c.lower, c.upper, setCount);

@@ -4,22 +4,11 @@
 #include "test_binarize_support.h"
 
 #include "imaging/neighbourhood_buffers.h"
+#include "support/random_image.h"
 
 namespace {
 
 using namespace binary_test;
-
-// Random bytes everywhere, the row padding included.
-QImage NoiseImage(int width, int height, uint32_t seed) {
-    QImage image(width, height, QImage::Format_BGR888);
-    std::mt19937 random(seed);
-    for (int y = 0; y < height; ++y) {
-        uchar* row = image.scanLine(y);
-        for (int i = 0; i < image.bytesPerLine(); ++i)
-            row[i] = static_cast<uchar>(random());
-    }
-    return image;
-}
 
 struct Expected {
     std::vector<uint8_t> layer;
@@ -54,7 +43,8 @@ TEST_F(ThresholdLumaReference, AgreesWithTheGreyFormulaOnAwkwardSizes) {
     const Range ranges[] = {{90, 140}, {30, 220}, {128, 128}, {0, 255}, {200, 100}, {-7, 300}};
     for (int width : {1, 2, 3, 4, 15, 16, 17, 18, 19, 33, 34, 35, 1001})
         for (int height : {1, 2, 3, 7}) {
-            const QImage image = NoiseImage(width, height, width * 100 + height);
+            const QImage image =
+                test_support::RandomBgrImageWithPadding(width, height, width * 100 + height);
             const ConstPixelView view = *ReadPixels(image);
             for (const Range& r : ranges) {
                 SCOPED_TRACE(testing::Message()
@@ -71,7 +61,7 @@ TEST_F(ThresholdLumaReference, AgreesWithTheGreyFormulaOnAwkwardSizes) {
 // buffer: only each row's own pixels are read.
 TEST_F(ThresholdLumaReference, FollowsTheStride) {
     const int width = 37, height = 5, stride = 3 * width + 29;
-    const QImage image = NoiseImage(width, height, 5);
+    const QImage image = test_support::RandomBgrImageWithPadding(width, height, 5);
     std::vector<uint8_t> buffer(static_cast<size_t>(stride) * height, 0);
     for (int y = 0; y < height; ++y)
         std::memcpy(buffer.data() + y * stride, image.constScanLine(y), 3 * width);
@@ -84,7 +74,7 @@ TEST_F(ThresholdLumaReference, FollowsTheStride) {
 
 // An image of more than two megabytes is split into row bands.
 TEST_F(ThresholdLumaReference, BandsGiveTheSameLayerAndCountOnAnyNumberOfThreads) {
-    const QImage image = NoiseImage(1201, 700, 77);
+    const QImage image = test_support::RandomBgrImageWithPadding(1201, 700, 77);
     const Expected expected = PlainThreshold(image, 80, 160);
     ASSERT_GT(expected.count, 0);
     for (int threads : {1, 2, 3}) {

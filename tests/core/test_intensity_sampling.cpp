@@ -5,6 +5,7 @@
 #include "measure/intensity_sampling.h"
 #include "measure/polygon_fill.h"
 #include "measure_test_support.h"
+#include "support/random_image.h"
 
 #include <cmath>
 #include <random>
@@ -131,19 +132,6 @@ TEST(FillCircleRuns, SymmetricAndMatchingTheDistanceRule) {
     }
 }
 
-// A deterministic noisy image.
-QImage NoiseImage(int width, int height, unsigned seed) {
-    QImage image(width, height, QImage::Format_BGR888);
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> byte(0, 255);
-    for (int y = 0; y < height; ++y) {
-        uchar* row = image.scanLine(y);
-        for (int x = 0; x < width * 3; ++x)
-            row[x] = static_cast<uchar>(byte(random));
-    }
-    return image;
-}
-
 PixelSums BruteForceSums(const std::vector<QPoint>& polygon, const QImage& image) {
     PixelSums sums;
     for (int y = 0; y < image.height(); ++y)
@@ -160,7 +148,7 @@ PixelSums BruteForceSums(const std::vector<QPoint>& polygon, const QImage& image
 }
 
 TEST(SumMaskPixels, EqualsAPlainLoopOnARandomImageOfOddSize) {
-    const QImage image = NoiseImage(37, 23, 10); // rows padded to 4 bytes
+    const QImage image = test_support::RandomBgrImage(37, 23, 10); // rows padded to 4 bytes
     std::mt19937 random(11);
     std::uniform_int_distribution<int> coordinate(-10, 50);
     for (int trial = 0; trial < 100; ++trial) {

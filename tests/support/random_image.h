@@ -22,4 +22,17 @@ inline QImage RandomBgrImage(int width, int height, uint32_t seed) {
     return image;
 }
 
+// The same with the row padding random too: a fast path that reads past a
+// row's last pixel then changes the result.
+inline QImage RandomBgrImageWithPadding(int width, int height, uint32_t seed) {
+    QImage image(width, height, QImage::Format_BGR888);
+    std::mt19937 random(seed);
+    for (int y = 0; y < height; ++y) {
+        uchar* row = image.scanLine(y);
+        for (qsizetype i = 0; i < image.bytesPerLine(); ++i)
+            row[i] = static_cast<uchar>(random());
+    }
+    return image;
+}
+
 } // namespace test_support
