@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <span>
 
 namespace {
 
@@ -327,37 +328,25 @@ TEST_F(MeasureDialogsTest, CancellingTheUnitDialogChangesNothing) {
 
 // --- Set Coordinates -------------------------------------------------------------
 
-TEST_F(MeasureDialogsTest, SetCoordinatesDialogNeedsANumberInEachField) {
-    struct Case {
-        const char* name;
-        const char* x;
-        const char* y;
-        const char* alert; // null: OK closes
-        bool atX;
-        QPointF result;
-    };
-    const Case cases[] = {
-        {"numbers", "1.5", "-2", nullptr, false, {1.5, -2}},
-        {"zeros", "0", "0", nullptr, false, {0, 0}},
-        {"x not a number", "east", "2", "Enter the x-coordinate of the selected point.", true, {}},
-        {"x empty", "", "2", "Enter the x-coordinate of the selected point.", true, {}},
-        {"y not a number",
-         "2",
-         "1e999",
-         "Enter the y-coordinate of the selected point.",
-         false,
-         {}},
-        {"both wrong: x first",
-         "a",
-         "b",
-         "Enter the x-coordinate of the selected point.",
-         true,
-         {}},
-    };
-    for (const Case& c : cases) {
+struct CoordinatesCase {
+    const char* name;
+    double pixelsPerUnit;
+    const char* x;
+    const char* y;
+    const char* alert; // null: OK closes
+    bool atX;
+    QPointF result;
+};
+
+// Types each case's coordinates into the dialog and presses OK: either the
+// alert at its field with the dialog still open, or the dialog accepted with
+// the coordinates typed.
+void ExpectCoordinatesOutcomes(std::span<const CoordinatesCase> cases) {
+    for (const CoordinatesCase& c : cases) {
         SCOPED_TRACE(c.name);
         ClearFieldAlert();
-        SetCoordinatesDialog dialog(PointCoordinatesRequest{QPointF(30, 55.25), {120, 80}, 4});
+        SetCoordinatesDialog dialog(
+            PointCoordinatesRequest{QPointF(30, 55.25), {120, 80}, c.pixelsPerUnit});
         dialog.show();
         Type(dialog.xField(), c.x);
         Type(dialog.yField(), c.y);
@@ -374,19 +363,40 @@ TEST_F(MeasureDialogsTest, SetCoordinatesDialogNeedsANumberInEachField) {
     }
 }
 
+TEST_F(MeasureDialogsTest, SetCoordinatesDialogNeedsANumberInEachField) {
+    const CoordinatesCase cases[] = {
+        {"numbers", 4, "1.5", "-2", nullptr, false, {1.5, -2}},
+        {"zeros", 4, "0", "0", nullptr, false, {0, 0}},
+        {"x not a number",
+         4,
+         "east",
+         "2",
+         "Enter the x-coordinate of the selected point.",
+         true,
+         {}},
+        {"x empty", 4, "", "2", "Enter the x-coordinate of the selected point.", true, {}},
+        {"y not a number",
+         4,
+         "2",
+         "1e999",
+         "Enter the y-coordinate of the selected point.",
+         false,
+         {}},
+        {"both wrong: x first",
+         4,
+         "a",
+         "b",
+         "Enter the x-coordinate of the selected point.",
+         true,
+         {}},
+    };
+    ExpectCoordinatesOutcomes(cases);
+}
+
 // A coordinate whose origin would overflow the calibration is refused at its
 // field; the origin is x - pixels per unit X and y + pixels per unit Y.
 TEST_F(MeasureDialogsTest, SetCoordinatesDialogRefusesCoordinatesOutOfRange) {
-    struct Case {
-        const char* name;
-        double pixelsPerUnit;
-        const char* x;
-        const char* y;
-        const char* alert; // null: OK closes
-        bool atX;
-        QPointF result;
-    };
-    const Case cases[] = {
+    const CoordinatesCase cases[] = {
         {"x 1e308 at 4 pixels per unit",
          4,
          "1e308",
@@ -424,25 +434,7 @@ TEST_F(MeasureDialogsTest, SetCoordinatesDialogRefusesCoordinatesOutOfRange) {
          false,
          {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ClearFieldAlert();
-        SetCoordinatesDialog dialog(
-            PointCoordinatesRequest{QPointF(30, 55), {120, 80}, c.pixelsPerUnit});
-        dialog.show();
-        Type(dialog.xField(), c.x);
-        Type(dialog.yField(), c.y);
-        Press(dialog, QDialogButtonBox::Ok);
-        if (c.alert) {
-            EXPECT_EQ(LastFieldAlert(), QString::fromUtf8(c.alert));
-            EXPECT_TRUE(dialog.isVisible());
-            EXPECT_EQ(dialog.focusWidget(), c.atX ? dialog.xField() : dialog.yField());
-        } else {
-            EXPECT_EQ(LastFieldAlert(), QString());
-            EXPECT_EQ(dialog.result(), QDialog::Accepted);
-            EXPECT_EQ(dialog.coordinates(), c.result);
-        }
-    }
+    ExpectCoordinatesOutcomes(cases);
 }
 
 // Set Point Coordinates with 0, 0 makes the point the origin: a marker there
