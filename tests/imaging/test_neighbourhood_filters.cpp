@@ -11,6 +11,7 @@
 #include "imaging/window_median.h"
 
 #include "imaging_test_support.h"
+#include "masked_lanes.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -293,54 +294,21 @@ TEST(NeighbourhoodFilterOracle, ContraharmonicOrderZeroIsTheRoundedMeanAndMinusO
 // bytes equal the oracle channel by channel, the others keep the
 // destination's bytes.
 TEST(NeighbourhoodFilterOracle, BytesPerPixelAndMaskSelectTheFilteredBytes) {
-    struct Layout {
-        int bpp;
-        ChannelMask mask;
-    };
-    const Layout layouts[] = {{1, 1}, {3, 5}, {4, 0b1010}, {4, 0b1111}, {8, 0b10000001}};
+    const LaneLayout layouts[] = {{1, 1}, {3, 5}, {4, 0b1010}, {4, 0b1111}, {8, 0b10000001}};
     using Routine = bool (*)(const NeighbourhoodBuffers&, int);
     const std::pair<Routine, FilterKind> routines[] = {{MedianFilter, FilterKind::Median},
                                                        {MaximumFilter, FilterKind::Maximum},
                                                        {MinimumFilter, FilterKind::Minimum},
                                                        {RangeFilter, FilterKind::Range},
                                                        {MeanFilter, FilterKind::ArithmeticMean}};
-    const int width = 19, height = 14;
-    for (const Layout& layout : layouts)
+    for (const LaneLayout& layout : layouts)
         for (const auto& [routine, kind] : routines)
             for (int n : {3, 7}) {
-                const int stride = width * layout.bpp + 5; // not a multiple of anything
-                std::vector<uint8_t> source(stride * height), destination(stride * height);
-                std::mt19937 random(layout.bpp * 100 + n);
-                for (uint8_t& b : source)
-                    b = uint8_t(random());
-                for (uint8_t& b : destination)
-                    b = uint8_t(random());
-                const std::vector<uint8_t> before = destination;
-                NeighbourhoodBuffers buffers{source.data(), width,  height, destination.data(),
-                                             layout.bpp,    stride, stride, layout.mask};
-                ASSERT_TRUE(routine(buffers, n));
-                for (int byte = 0; byte < layout.bpp; ++byte) {
-                    // The byte lane as a grey image, filtered by the oracle.
-                    QImage lane(width, height, QImage::Format_BGR888);
-                    for (int y = 0; y < height; ++y)
-                        for (int x = 0; x < width; ++x)
-                            std::fill_n(lane.scanLine(y) + 3 * x, 3,
-                                        source[y * stride + x * layout.bpp + byte]);
-                    const QImage expected = OracleOf(kind, lane, n);
-                    for (int y = 0; y < height; ++y)
-                        for (int x = 0; x < width; ++x) {
-                            const std::size_t at = y * stride + x * layout.bpp + byte;
-                            const uint8_t want = (layout.mask >> byte) & 1
-                                                     ? expected.constScanLine(y)[3 * x]
-                                                     : before[at];
-                            ASSERT_EQ(destination[at], want)
-                                << "bpp " << layout.bpp << " byte " << byte << " n " << n << " at "
-                                << x << "," << y;
-                        }
-                }
-                for (int y = 0; y < height; ++y) // the bytes after each row
-                    for (int i = width * layout.bpp; i < stride; ++i)
-                        ASSERT_EQ(destination[y * stride + i], before[y * stride + i]);
+                SCOPED_TRACE(testing::Message() << "kind " << int(kind) << " n " << n);
+                ExpectMaskedLanesFiltered(
+                    layout, 19, 14, uint32_t(layout.bpp * 100 + n), 0,
+                    [&](const NeighbourhoodBuffers& b) { return routine(b, n); },
+                    [&](const QImage& lane) { return OracleOf(kind, lane, n); });
             }
 }
 

@@ -10,6 +10,7 @@
 #include "imaging/window_means.h"
 
 #include "imaging_test_support.h"
+#include "masked_lanes.h"
 
 #include <gtest/gtest.h>
 
@@ -269,11 +270,7 @@ TEST(NeighbourhoodFilterMeans, RowBandsGiveTheDefinitionsResult) {
 // 1, 4 and 8 bytes per pixel with partial masks and padded rows: each
 // selected byte lane is filtered on its own, everything else is kept.
 TEST(NeighbourhoodFilterMeans, BytesPerPixelAndMaskSelectTheFilteredBytes) {
-    struct Layout {
-        int bpp;
-        ChannelMask mask;
-    };
-    const Layout layouts[] = {{1, 1}, {4, 0b1010}, {8, 0b10000001}};
+    const LaneLayout layouts[] = {{1, 1}, {4, 0b1010}, {8, 0b10000001}};
     struct Routine {
         MeanCase c;
         int n;
@@ -294,41 +291,13 @@ TEST(NeighbourhoodFilterMeans, BytesPerPixelAndMaskSelectTheFilteredBytes) {
         {{FilterKind::YpMean, 200, 0}, 3, [](const NeighbourhoodBuffers& b, int n) {
              return YpMeanFilter(b, n, 200);
          }}};
-    const int width = 23, height = 11;
-    for (const Layout& layout : layouts)
+    for (const LaneLayout& layout : layouts)
         for (const Routine& routine : routines) {
-            const int stride = width * layout.bpp + 5;
-            std::vector<uint8_t> source(stride * height), destination(stride * height);
-            std::mt19937 random(layout.bpp * 10 + routine.n);
-            for (uint8_t& b : source)
-                b = uint8_t(random() % 7 == 0 ? 0 : random());
-            for (uint8_t& b : destination)
-                b = uint8_t(random());
-            const std::vector<uint8_t> before = destination;
-            const NeighbourhoodBuffers buffers{source.data(), width,  height, destination.data(),
-                                               layout.bpp,    stride, stride, layout.mask};
-            ASSERT_TRUE(routine.run(buffers, routine.n));
-            for (int byte = 0; byte < layout.bpp; ++byte) {
-                QImage lane(width, height, QImage::Format_BGR888);
-                for (int y = 0; y < height; ++y)
-                    for (int x = 0; x < width; ++x)
-                        std::fill_n(lane.scanLine(y) + 3 * x, 3,
-                                    source[y * stride + x * layout.bpp + byte]);
-                const QImage expected = Expected(routine.c, lane, routine.n);
-                for (int y = 0; y < height; ++y)
-                    for (int x = 0; x < width; ++x) {
-                        const std::size_t at = y * stride + x * layout.bpp + byte;
-                        const uint8_t want = (layout.mask >> byte) & 1
-                                                 ? expected.constScanLine(y)[3 * x]
-                                                 : before[at];
-                        ASSERT_EQ(destination[at], want)
-                            << NameOf(routine.c) << " bpp " << layout.bpp << " byte " << byte
-                            << " at " << x << "," << y;
-                    }
-            }
-            for (int y = 0; y < height; ++y) // the bytes after each row
-                for (int i = width * layout.bpp; i < stride; ++i)
-                    ASSERT_EQ(destination[y * stride + i], before[y * stride + i]);
+            SCOPED_TRACE(NameOf(routine.c));
+            ExpectMaskedLanesFiltered(
+                layout, 23, 11, uint32_t(layout.bpp * 10 + routine.n), 7,
+                [&](const NeighbourhoodBuffers& b) { return routine.run(b, routine.n); },
+                [&](const QImage& lane) { return Expected(routine.c, lane, routine.n); });
         }
 }
 
