@@ -6,12 +6,23 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace metafile {
+
+namespace {
+
+// Text in fonts above this many pixels is filled as outlines rather than
+// drawn: the paint engine keeps every colour glyph (an emoji, say) it draws
+// as an image, whatever its size, and one such character in a font as tall
+// as the picture would take a gigabyte.
+constexpr int LargestDrawnGlyphPixels = 256;
+
+} // namespace
 
 void Canvas::TextOut(QPointF reference, const QString& text, std::span<const double> dx,
                      uint32_t options, std::optional<QRectF> rect) {
@@ -104,15 +115,25 @@ void Canvas::TextOut(QPointF reference, const QString& text, std::span<const dou
                           dc.backgroundColor);
     painter_.setFont(font);
     painter_.setPen(dc.textColor);
+    const bool outlined = font.pixelSize() > LargestDrawnGlyphPixels;
+    const auto draw = [&](QPointF baseline, const QString& part) {
+        if (!outlined) {
+            painter_.drawText(baseline, part);
+            return;
+        }
+        QPainterPath outline;
+        outline.addText(baseline, font, part);
+        painter_.fillPath(outline, dc.textColor);
+    };
     if (spaced) {
         double pen = x;
         for (qsizetype i = 0; i < text.size(); ++i) {
-            painter_.drawText(QPointF(pen, y), QString(text[i]));
+            draw(QPointF(pen, y), QString(text[i]));
             if (static_cast<size_t>(i) < dx.size())
                 pen += dx[static_cast<size_t>(i)] * alongScale;
         }
     } else {
-        painter_.drawText(QPointF(x, y), text);
+        draw(QPointF(x, y), text);
     }
     painter_.restore();
 

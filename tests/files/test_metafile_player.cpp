@@ -338,6 +338,26 @@ TEST(MetafilePlayer, TextIsDrawnAtItsReferencePoint) {
     EXPECT_EQ(DarkPixels(fromWmf, QRect(0, 0, 96, 9)), 0);
 }
 
+// Fonts above a few hundred pixels are filled as outlines; the text must
+// look the same as drawn text: a 500-pixel "H" covers its stems, and a
+// colour emoji among the letters costs no more than its outline.
+TEST(MetafilePlayer, TextInHugeFontsIsStillDrawn) {
+    const std::vector<uint8_t> face = Utf16(u"DejaVu Sans", 32);
+    for (const std::u16string& text : {std::u16string(u"H"), std::u16string(u"H\U0001F600")}) {
+        SCOPED_TRACE(text.size());
+        EmfBuilder emf;
+        emf.Record(emr::EXTCREATEFONTINDIRECTW, {1, -500, 0, 0, 0, 400, 0, 0}, face)
+            .Record(emr::SELECTOBJECT, {1})
+            .Record(emr::EXTTEXTOUTW,
+                    {0, 0, 0, 0, 1, 0, 0, 10, 10, uint32_t(text.size()), 76, 0, 0, 0, 0, 0, 0},
+                    Utf16(text, text.size() + text.size() % 2));
+        const QImage image = Play(emf.Build(600, 600));
+        // The left stem of the H lies in its first fifth, over most of its height.
+        EXPECT_GT(DarkPixels(image, QRect(10, 100, 120, 300)), 10000);
+        EXPECT_EQ(DarkPixels(image, QRect(0, 0, 600, 8)), 0);
+    }
+}
+
 TEST(MetafilePlayer, PictureSizeFollowsTheHeader) {
     struct Case {
         const char* name;
