@@ -64,10 +64,7 @@ void FoldWindows(const NeighbourhoodBuffers& buffers, int n,
                                     column[x] *= table[row[x * bpp]];
                             }
                         }
-                        for (int k = 1; k <= half; ++k) {
-                            column[-k] = column[0];
-                            column[width - 1 + k] = column[width - 1];
-                        }
+                        term_sums_detail::ReplicateEdges(column - half, width, 1, half);
                     }
                     for (int x = 0; x < width; ++x) {
                         double results[2] = {identity, identity};
@@ -164,10 +161,7 @@ void FoldScaledWindows(const NeighbourhoodBuffers& buffers, int n,
                         for (int x = 0; x < width; ++x)
                             columnExtreme[x] = further(columnExtreme[x], row[x * bpp]);
                     }
-                    for (int k = 1; k <= half; ++k) {
-                        columnExtreme[-k] = columnExtreme[0];
-                        columnExtreme[width - 1 + k] = columnExtreme[width - 1];
-                    }
+                    term_sums_detail::ReplicateEdges(columnExtreme - half, width, 1, half);
                     for (int t = 0; t < tableCount; ++t) {
                         const double* ratio = ratios[t]->data();
                         double* column = workspace.sums.data() + t * extended + half;
@@ -178,10 +172,7 @@ void FoldScaledWindows(const NeighbourhoodBuffers& buffers, int n,
                             for (int x = 0; x < width; ++x)
                                 column[x] += ratio[columnExtreme[x] * 256 + row[x * bpp]];
                         }
-                        for (int k = 1; k <= half; ++k) {
-                            column[-k] = column[0];
-                            column[width - 1 + k] = column[width - 1];
-                        }
+                        term_sums_detail::ReplicateEdges(column - half, width, 1, half);
                     }
                     for (int x = 0; x < width; ++x) {
                         const uint8_t* extremes = columnExtreme - half + x;

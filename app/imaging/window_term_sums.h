@@ -65,10 +65,11 @@ inline void SlideColumns(const uint8_t* __restrict entering, const uint8_t* __re
         columns[i] += term[entering[i]] - term[leaving[i]];
 }
 
-// Copies the first and last pixel's column sums `half` times outwards.
-inline void ReplicateEdges(unsigned __int128* columns, int width, int bpp, int half) {
-    unsigned __int128* first = columns + static_cast<std::ptrdiff_t>(half) * bpp;
-    unsigned __int128* last = first + static_cast<std::ptrdiff_t>(width - 1) * bpp;
+// Copies the first and last pixel's column results `half` times outwards,
+// into the `half` extra columns on either side of `width` pixels.
+template <typename Value> void ReplicateEdges(Value* columns, int width, int bpp, int half) {
+    Value* first = columns + static_cast<std::ptrdiff_t>(half) * bpp;
+    Value* last = first + static_cast<std::ptrdiff_t>(width - 1) * bpp;
     for (int k = 1; k <= half; ++k)
         for (int b = 0; b < bpp; ++b) {
             first[-k * bpp + b] = first[b];
