@@ -9,11 +9,11 @@
 #include "bench_support.h"
 
 #include "binary/analyze_objects.h"
-#include "document/document.h"
-#include "document/undo_stack.h"
 #include "lists/list_document_link.h"
 #include "lists/list_entries.h"
 #include "measure/object_operations.h"
+#include "model/document.h"
+#include "model/undo_stack.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>

@@ -3,10 +3,10 @@
 // the recomputation that follows an open. Counters: the file size and the
 // peak resident memory of the step (VmHWM, reset before each step through
 // /proc/self/clear_refs).
-#include "document/document.h"
 #include "document/document_file.h"
 #include "document/document_operations.h"
 #include "measure/object_operations.h"
+#include "model/document.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,11 +9,11 @@
 #include "bench_objects.h"
 #include "bench_support.h"
 
-#include "document/document.h"
-#include "document/image_view.h"
 #include "measure/compute_measures.h"
 #include "measure/info_anchor.h"
 #include "measure/object_drawing.h"
+#include "measure/ui/image_view.h"
+#include "model/document.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 #include "lists/list_file.h"
 #include "lists/list_sort.h"
 #include "lists/statistics.h"
-#include "measure/measure_object.h"
-#include "shell/settings.h"
+#include "model/measure_object.h"
+#include "model/settings.h"
 
 #include <benchmark/benchmark.h>
 

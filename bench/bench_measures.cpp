@@ -4,11 +4,11 @@
 // sampling by object size.
 #include "bench_objects.h"
 
-#include "document/document.h"
 #include "measure/center_fit.h"
 #include "measure/compute_measures.h"
 #include "measure/intensity_sampling.h"
 #include "measure/object_operations.h"
+#include "model/document.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 // markers single points, the other types three points.
 #pragma once
 
-#include "measure/measure_object.h"
-#include "measure/tool_type.h"
+#include "model/measure_object.h"
+#include "model/tool_type.h"
 
 #include <QPointF>
 

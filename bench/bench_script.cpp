@@ -2,9 +2,9 @@
 // its speed is the speed of reading: statements per second for a tight
 // arithmetic loop, and a FOREACH OBJECT pass over 100,000 objects that reads
 // and writes properties (the run's undo entry and the clean-up included).
-#include "document/document.h"
-#include "document/undo_stack.h"
-#include "measure/tool_type.h"
+#include "model/document.h"
+#include "model/tool_type.h"
+#include "model/undo_stack.h"
 #include "script/script_run.h"
 #include "script/script_variables.h"
 

@@ -3,8 +3,8 @@
 // as plain deep copies or deflated. Counters: the bytes the stack holds after
 // the pushes and the process's peak resident memory (VmHWM; it only grows, so
 // run one encoding per process for a clean figure).
-#include "document/document.h"
-#include "document/undo_stack.h"
+#include "model/document.h"
+#include "model/undo_stack.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 // keep.
 #include "fuzz_support.h"
 
-#include "document/document.h"
 #include "document/document_file.h"
+#include "model/document.h"
 
 #include <span>
 

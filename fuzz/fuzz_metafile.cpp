@@ -1,7 +1,7 @@
 // Arbitrary bytes played as a WMF or EMF. Beyond not crashing or leaking: a
 // play succeeds exactly with an image of the size the header promises, and
 // fails with no image and a reason.
-#include "document/metafile_player.h"
+#include "formats/metafile_player.h"
 #include "fuzz_offscreen_gui.h"
 #include "fuzz_support.h"
 

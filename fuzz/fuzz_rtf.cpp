@@ -1,6 +1,6 @@
 // libFuzzer target: annotation RTF. Whatever the reader makes of the bytes,
 // the writer must put it into RTF that reads back to the same text.
-#include "document/rtf_text.h"
+#include "formats/rtf_text.h"
 #include "fuzz_offscreen_gui.h"
 
 #include <QTextDocument>

@@ -1,9 +1,9 @@
 // libFuzzer target: script text, block or command list, run on a small image
 // with objects and a binary layer. Endless loops end as Escape ends them.
-#include "document/document.h"
-#include "document/undo_stack.h"
 #include "fuzz_offscreen_gui.h"
-#include "measure/tool_type.h"
+#include "model/document.h"
+#include "model/tool_type.h"
+#include "model/undo_stack.h"
 #include "script/script_run.h"
 #include "script/script_variables.h"
 

@@ -6,9 +6,9 @@
 
 #include "cli_messages.h"
 
-#include "document/document.h"
 #include "document/image_export.h"
 #include "document/image_import.h"
+#include "model/document.h"
 
 #include <QTextStream>
 

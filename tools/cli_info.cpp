@@ -5,8 +5,8 @@
 #include "cli_messages.h"
 #include "document_description.h"
 
-#include "document/document.h"
 #include "document/image_import.h"
+#include "model/document.h"
 
 #include <QJsonDocument>
 #include <QTextStream>

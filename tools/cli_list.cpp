@@ -7,7 +7,7 @@
 #include "lists/list_entries.h"
 #include "lists/list_file.h"
 #include "measure/compute_measures.h"
-#include "measure/tool_names.h"
+#include "model/tool_names.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

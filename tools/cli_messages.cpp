@@ -1,7 +1,7 @@
 #include "cli_messages.h"
 
 #include "document/document_file.h"
-#include "document/image_messages.h"
+#include "model/image_messages.h"
 
 #include <QTextStream>
 

@@ -8,12 +8,12 @@
 
 #include "cli_messages.h"
 
-#include "document/document.h"
 #include "document/document_file.h"
 #include "document/document_operations.h"
 #include "document/image_import.h"
 #include "lists/list_document_link.h"
 #include "lists/list_file.h"
+#include "model/document.h"
 #include "script/script_run.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "document_description.h"
 
 #include "measure/compute_measures.h"
-#include "measure/tool_names.h"
+#include "model/tool_names.h"
 
 #include <QJsonArray>
 

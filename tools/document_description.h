@@ -4,7 +4,7 @@
 // measurements-list header.
 #pragma once
 
-#include "document/document.h"
+#include "model/document.h"
 
 #include <QJsonObject>
 #include <QString>

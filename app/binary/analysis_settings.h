@@ -4,7 +4,7 @@
 // the field to alert at.
 #pragma once
 
-#include "shell/settings.h"
+#include "model/settings.h"
 
 #include <QString>
 

@@ -3,16 +3,16 @@
 #include "binary/binary_display.h"
 #include "binary/boundary_fill.h"
 #include "binary/boundary_tracer.h"
-#include "document/document.h"
-#include "document/document_events.h"
-#include "document/undo_stack.h"
 #include "measure/center_fit.h"
 #include "measure/compute_measures.h"
 #include "measure/geometry.h"
 #include "measure/object_operations.h"
 #include "measure/polygon_measures.h"
-#include "measure/tool_names.h"
-#include "shell/settings.h"
+#include "model/document.h"
+#include "model/document_events.h"
+#include "model/settings.h"
+#include "model/tool_names.h"
+#include "model/undo_stack.h"
 
 #include <QImage>
 #include <QPointF>

@@ -2,7 +2,7 @@
 // objects.
 #pragma once
 
-#include "shell/settings.h"
+#include "model/settings.h"
 
 #include <functional>
 #include <optional>

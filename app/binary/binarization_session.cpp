@@ -2,10 +2,10 @@
 
 #include "binary/binarize.h"
 #include "binary/binary_display.h"
-#include "document/document.h"
-#include "document/undo_stack.h"
 #include "imaging/image_commit.h"
-#include "shell/settings.h"
+#include "model/document.h"
+#include "model/settings.h"
+#include "model/undo_stack.h"
 
 #include <utility>
 

@@ -4,8 +4,8 @@
 // kept layer for undo), Cancel puts the kept layer back.
 #pragma once
 
-#include "document/binary_layer.h"
 #include "imaging/level_operations.h"
+#include "model/binary_layer.h"
 
 #include <optional>
 #include <utility>

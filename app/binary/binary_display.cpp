@@ -1,11 +1,11 @@
 #include "binary/binary_display.h"
 
-#include "document/document.h"
-#include "document/document_events.h"
-#include "document/undo_stack.h"
 #include "imaging/display_image.h"
 #include "imaging/pixel_access.h"
-#include "shell/settings.h"
+#include "model/document.h"
+#include "model/document_events.h"
+#include "model/settings.h"
+#include "model/undo_stack.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // commands that switch them, and the composite image the view paints.
 #pragma once
 
-#include "document/binary_layer.h"
+#include "model/binary_layer.h"
 
 #include <QImage>
 

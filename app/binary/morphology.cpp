@@ -1,10 +1,10 @@
 #include "binary/morphology.h"
 
 #include "binary/binary_display.h"
-#include "document/document.h"
-#include "document/undo_stack.h"
 #include "imaging/image_commit.h"
 #include "imaging/neighbourhood_buffers.h"
+#include "model/document.h"
+#include "model/undo_stack.h"
 
 #include <algorithm>
 #include <cstring>

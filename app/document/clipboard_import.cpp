@@ -1,8 +1,8 @@
 #include "document/clipboard_import.h"
 
-#include "document/document.h"
 #include "document/document_operations.h"
-#include "shell/settings.h"
+#include "model/document.h"
+#include "model/settings.h"
 
 #include <QClipboard>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "document/document_file.h"
 
-#include "document/document.h"
+#include "model/document.h"
 
 DocumentFileHooks& TheDocumentFileHooks() {
     static DocumentFileHooks hooks;

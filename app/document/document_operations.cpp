@@ -1,12 +1,12 @@
 #include "document/document_operations.h"
 
-#include "document/document.h"
-#include "document/document_events.h"
-#include "document/undo_stack.h"
 #include "measure/calibration_operations.h"
 #include "measure/compute_measures.h"
 #include "measure/object_operations.h"
-#include "shell/settings.h"
+#include "model/document.h"
+#include "model/document_events.h"
+#include "model/settings.h"
+#include "model/undo_stack.h"
 
 #include <QPainter>
 

@@ -1,13 +1,13 @@
 // Reading a document file's data and image streams. Nothing read is trusted:
 // every length is checked against its field, sizes against what the input
 // can justify, and a layer is taken only together with a matching image size.
-#include "document/document.h"
 #include "document/document_file.h"
 #include "document/document_operations.h"
-#include "document/document_record_tags.h"
-#include "document/document_records.h"
-#include "document/layer_compression.h"
+#include "formats/document_record_tags.h"
+#include "formats/document_records.h"
 #include "measure/object_operations.h"
+#include "model/document.h"
+#include "model/layer_compression.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -4,12 +4,12 @@
 // summary information (what Windows shells read) and as PNG in the stream
 // "Thumbnail" (what our freedesktop thumbnailer reads).
 #include "binary/binary_display.h"
-#include "document/document.h"
 #include "document/document_file.h"
-#include "document/document_records.h"
+#include "formats/document_records.h"
 #include "imaging/display_image.h"
 #include "measure/object_drawing.h"
-#include "shell/settings.h"
+#include "model/document.h"
+#include "model/settings.h"
 
 #include <QBuffer>
 #include <QImageWriter>

@@ -1,10 +1,10 @@
 // Writing the data stream and the image stream of a document file.
-#include "document/document.h"
 #include "document/document_file.h"
-#include "document/document_record_tags.h"
-#include "document/document_records.h"
-#include "document/layer_compression.h"
-#include "shell/settings.h"
+#include "formats/document_record_tags.h"
+#include "formats/document_records.h"
+#include "model/document.h"
+#include "model/layer_compression.h"
+#include "model/settings.h"
 
 #include <QBuffer>
 #include <QImageWriter>

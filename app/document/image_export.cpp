@@ -1,9 +1,9 @@
 #include "document/image_export.h"
 
-#include "document/file_types.h"
-#include "document/gif_encoder.h"
-#include "document/image_messages.h"
-#include "shell/settings.h"
+#include "formats/file_types.h"
+#include "formats/gif_encoder.h"
+#include "model/image_messages.h"
+#include "model/settings.h"
 
 #include "document/document_file.h"
 #include "measure/object_drawing.h"

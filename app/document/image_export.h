@@ -2,7 +2,7 @@
 // flattened with its objects into JPEG, GIF, BMP, TIFF or PNG.
 #pragma once
 
-#include "document/document.h"
+#include "model/document.h"
 
 #include <QImage>
 #include <QString>

@@ -1,15 +1,15 @@
 #include "document/image_import.h"
 
-#include "document/dicom/orvdicom.h"
-#include "document/document.h"
-#include "document/file_types.h"
-#include "document/image_messages.h"
+#include "formats/dicom/orvdicom.h"
+#include "formats/file_types.h"
 #include "imaging/image_commands.h"
-#include "shell/settings.h"
+#include "model/document.h"
+#include "model/image_messages.h"
+#include "model/settings.h"
 #include "utilkit/utilkit.h"
 
 #include "document/document_file.h"
-#include "document/metafile_player.h"
+#include "formats/metafile_player.h"
 
 #include <QFile>
 #include <QImageReader>

@@ -1,12 +1,12 @@
 #include "imaging/crop_image.h"
 
-#include "document/document.h"
-#include "document/document_events.h"
 #include "imaging/display_image.h"
 #include "imaging/image_commit.h"
 #include "imaging/pixel_access.h"
 #include "measure/object_operations.h"
 #include "measure/object_transforms.h"
+#include "model/document.h"
+#include "model/document_events.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "imaging/rotate_flip.h"
-#include "measure/measure_object.h"
+#include "model/measure_object.h"
 
 #include <QPoint>
 #include <QRect>

@@ -1,7 +1,7 @@
 #include "imaging/display_image.h"
 
-#include "document/document.h"
-#include "document/document_events.h"
+#include "model/document.h"
+#include "model/document_events.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "imaging/filter_commands.h"
 
-#include "document/document.h"
 #include "imaging/neighbourhood_buffers.h"
 #include "imaging/sharpen_emboss.h"
-#include "shell/settings.h"
+#include "model/document.h"
+#include "model/settings.h"
 
 #include <algorithm>
 #include <array>

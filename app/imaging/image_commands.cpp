@@ -1,12 +1,12 @@
 #include "imaging/image_commands.h"
 
-#include "document/document.h"
 #include "imaging/background_correction.h"
 #include "imaging/color_operations.h"
 #include "imaging/despeckle.h"
 #include "imaging/display_image.h"
 #include "imaging/image_commit.h"
-#include "shell/settings.h"
+#include "model/document.h"
+#include "model/settings.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "imaging/image_commit.h"
 
-#include "document/document.h"
-#include "document/document_events.h"
-#include "document/undo_stack.h"
 #include "imaging/display_image.h"
 #include "measure/object_operations.h"
+#include "model/document.h"
+#include "model/document_events.h"
+#include "model/undo_stack.h"
 
 #include <new>
 #include <optional>

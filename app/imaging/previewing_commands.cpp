@@ -3,7 +3,7 @@
 #include "imaging/color_operations.h"
 #include "imaging/color_scheme_strip.h"
 #include "imaging/image_commands.h"
-#include "shell/settings.h"
+#include "model/settings.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "imaging/resize_image.h"
 
-#include "document/document.h"
 #include "imaging/image_commit.h"
 #include "imaging/linear_enlarge.h"
 #include "measure/object_transforms.h"
+#include "model/document.h"
 
 #include <cstddef>
 

@@ -1,9 +1,9 @@
 #include "imaging/rotate_flip.h"
 
-#include "document/document.h"
 #include "imaging/display_image.h"
 #include "imaging/image_commit.h"
 #include "imaging/pixel_access.h"
+#include "model/document.h"
 
 #include <algorithm>
 #include <cstddef>

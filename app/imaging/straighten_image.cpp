@@ -1,15 +1,15 @@
 #include "imaging/straighten_image.h"
 
 #include "binary/binarize.h"
-#include "document/document.h"
-#include "document/document_events.h"
-#include "document/image_messages.h"
-#include "document/undo_stack.h"
 #include "imaging/display_image.h"
 #include "imaging/image_commit.h"
 #include "imaging/neighbourhood_buffers.h"
 #include "imaging/pixel_access.h"
 #include "measure/object_operations.h"
+#include "model/document.h"
+#include "model/document_events.h"
+#include "model/image_messages.h"
+#include "model/undo_stack.h"
 #include "utilkit/utilkit.h"
 
 #include <QPainter>

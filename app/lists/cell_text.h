@@ -2,7 +2,7 @@
 #pragma once
 
 #include "lists/list_entries.h"
-#include "measure/measure_column.h"
+#include "model/measure_column.h"
 
 #include <QString>
 

@@ -4,8 +4,8 @@
 // model.
 #pragma once
 
-#include "measure/measure_column.h"
-#include "shell/settings.h"
+#include "model/measure_column.h"
+#include "model/settings.h"
 
 #include <array>
 #include <span>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "lists/list_entries.h"
-#include "shell/settings.h"
+#include "model/settings.h"
 
 #include <QString>
 

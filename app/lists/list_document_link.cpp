@@ -1,13 +1,13 @@
 #include "lists/list_document_link.h"
 
-#include "document/document.h"
-#include "document/document_events.h"
 #include "lists/list_entries.h"
 #include "lists/statistics.h"
 #include "measure/compute_measures.h"
-#include "measure/measure_object.h"
 #include "measure/object_operations.h"
-#include "shell/settings.h"
+#include "model/document.h"
+#include "model/document_events.h"
+#include "model/measure_object.h"
+#include "model/settings.h"
 
 #include <QSet>
 

@@ -1,8 +1,8 @@
 #include "lists/list_entries.h"
 
-#include "document/document.h"
 #include "lists/statistics.h"
-#include "measure/measure_object.h"
+#include "model/document.h"
+#include "model/measure_object.h"
 
 #include <utility>
 

@@ -9,8 +9,8 @@
 // texts through cell_text.h.
 #pragma once
 
-#include "measure/measure_column.h"
-#include "measure/tool_type.h"
+#include "model/measure_column.h"
+#include "model/tool_type.h"
 
 #include <QHash>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "lists/list_file.h"
 
-#include "document/document_records.h"
 #include "document/image_import.h"
+#include "formats/document_records.h"
 #include "lists/statistics.h"
-#include "shell/settings.h"
+#include "model/settings.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #include "lists/list_save_question.h"
 
 #include "lists/statistics.h"
-#include "shell/settings.h"
+#include "model/settings.h"
 
 bool ListNeedsSaveQuestion(const MeasurementsList& list, bool askToSaveUnnamed) {
     return list.modified && (!list.fileName.isEmpty() || askToSaveUnnamed);

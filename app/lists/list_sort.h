@@ -2,7 +2,7 @@
 #pragma once
 
 #include "lists/list_entries.h"
-#include "measure/measure_column.h"
+#include "model/measure_column.h"
 
 // Compares two entries under a column: labels (6000), units (6033) and info
 // texts (6034) by the user's locale ignoring case, an absent text as empty;

@@ -8,7 +8,7 @@
 // selectionChanged and back through SelectListRow.
 #pragma once
 
-#include "measure/measure_column.h"
+#include "model/measure_column.h"
 
 #include <QAbstractTableModel>
 

@@ -3,7 +3,7 @@
 #include "lists/cell_text.h"
 #include "lists/list_columns.h"
 #include "measure/compute_measures.h"
-#include "measure/tool_names.h"
+#include "model/tool_names.h"
 
 #include <cmath>
 

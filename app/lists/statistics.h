@@ -9,9 +9,9 @@
 #pragma once
 
 #include "lists/list_entries.h"
-#include "measure/measure_column.h"
-#include "measure/tool_type.h"
-#include "shell/settings.h"
+#include "model/measure_column.h"
+#include "model/settings.h"
+#include "model/tool_type.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "measure/calibration_operations.h"
 
-#include "document/document.h"
 #include "measure/geometry.h"
 #include "measure/object_operations.h"
-#include "shell/settings.h"
+#include "model/document.h"
+#include "model/settings.h"
 
 #include <array>
 #include <cmath>

@@ -6,7 +6,7 @@
 // Units are labels only: changing the unit never converts a value.
 #pragma once
 
-#include "measure/measure_object.h"
+#include "model/measure_object.h"
 
 #include <QPointF>
 #include <QString>

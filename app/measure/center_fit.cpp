@@ -1,7 +1,7 @@
 #include "measure/center_fit.h"
 
-#include "document/document.h"
 #include "measure/geometry.h"
+#include "model/document.h"
 
 #include <algorithm>
 #include <cmath>

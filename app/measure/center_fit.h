@@ -2,7 +2,7 @@
 // centers through every ordered triple of its points.
 #pragma once
 
-#include "measure/measure_object.h"
+#include "model/measure_object.h"
 
 #include <QPointF>
 

@@ -1,7 +1,5 @@
 #include "measure/compute_measures.h"
 
-#include "document/document.h"
-#include "document/document_events.h"
 #include "measure/center_fit.h"
 #include "measure/ellipse_geometry.h"
 #include "measure/geometry.h"
@@ -9,8 +7,10 @@
 #include "measure/intensity_sampling.h"
 #include "measure/measure_texts.h"
 #include "measure/object_drawing.h"
-#include "measure/pixel_coordinates.h"
 #include "measure/polygon_measures.h"
+#include "model/document.h"
+#include "model/document_events.h"
+#include "model/pixel_coordinates.h"
 #include "utilkit/utilkit.h"
 
 #include <array>

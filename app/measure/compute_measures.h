@@ -5,11 +5,11 @@
 // is the same table in code, and a test keeps the two in step.
 #pragma once
 
-#include "document/calibration.h"
 #include "measure/calibration_operations.h"
-#include "measure/measure_column.h"
-#include "measure/measure_object.h"
-#include "shell/settings.h"
+#include "model/calibration.h"
+#include "model/measure_column.h"
+#include "model/measure_object.h"
+#include "model/settings.h"
 
 #include <QChar>
 #include <QImage>

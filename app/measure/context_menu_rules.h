@@ -3,7 +3,7 @@
 #pragma once
 
 #include "measure/hit_test.h"
-#include "measure/measure_object.h"
+#include "model/measure_object.h"
 
 struct ContextMenuEntries {
     bool addPoint = false;            // 1230

@@ -1,7 +1,7 @@
 // The 40 colours of the toolbar's colour box, in the order it shows them.
 #pragma once
 
-#include "measure/measure_object.h"
+#include "model/measure_object.h"
 
 #include <array>
 

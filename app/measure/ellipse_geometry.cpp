@@ -1,7 +1,7 @@
 #include "measure/ellipse_geometry.h"
 
 #include "measure/geometry.h"
-#include "measure/pixel_coordinates.h"
+#include "model/pixel_coordinates.h"
 
 #include <array>
 #include <cmath>

@@ -2,7 +2,7 @@
 // outline polygon that its intensity mask, its drawing and its hit test share.
 #pragma once
 
-#include "measure/measure_object.h"
+#include "model/measure_object.h"
 
 #include <QPoint>
 

@@ -1,15 +1,15 @@
 #include "measure/fit_line.h"
 
-#include "document/document.h"
-#include "document/document_events.h"
-#include "document/undo_stack.h"
 #include "measure/compute_measures.h"
 #include "measure/geometry.h"
 #include "measure/info_anchor.h"
 #include "measure/info_text.h"
 #include "measure/measure_texts.h"
 #include "measure/object_operations.h"
-#include "shell/settings.h"
+#include "model/document.h"
+#include "model/document_events.h"
+#include "model/settings.h"
+#include "model/undo_stack.h"
 #include "utilkit/utilkit.h"
 
 #include <boost/math/distributions/students_t.hpp>

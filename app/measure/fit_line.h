@@ -3,7 +3,7 @@
 // the line's angle and a jackknife 95% confidence interval.
 #pragma once
 
-#include "measure/measure_object.h"
+#include "model/measure_object.h"
 
 #include <QPointF>
 #include <QString>

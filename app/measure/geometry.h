@@ -6,7 +6,7 @@
 // degenerate input gives the value or the empty optional stated here.
 #pragma once
 
-#include "measure/measure_object.h"
+#include "model/measure_object.h"
 
 #include <QPointF>
 

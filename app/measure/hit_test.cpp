@@ -1,10 +1,10 @@
 #include "measure/hit_test.h"
 
-#include "document/document.h"
-#include "document/document_events.h"
 #include "measure/ellipse_geometry.h"
 #include "measure/geometry.h"
 #include "measure/object_operations.h"
+#include "model/document.h"
+#include "model/document_events.h"
 
 #include <algorithm>
 #include <cmath>

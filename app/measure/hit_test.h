@@ -5,8 +5,8 @@
 // them: the points mapped through the view's zoom and scroll position.
 #pragma once
 
-#include "measure/measure_object.h"
 #include "measure/object_drawing.h"
+#include "model/measure_object.h"
 
 #include <QPointF>
 

@@ -1,7 +1,7 @@
 // Where an object's info box is attached, in image pixels.
 #pragma once
 
-#include "measure/measure_object.h"
+#include "model/measure_object.h"
 
 #include <QPointF>
 

@@ -2,7 +2,7 @@
 #include "measure/object_drawing.h"
 
 #include "measure/object_painter.h"
-#include "shell/settings.h"
+#include "model/settings.h"
 #include "utilkit/utilkit.h"
 
 #include <QCoreApplication>

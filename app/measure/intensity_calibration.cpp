@@ -1,7 +1,7 @@
 #include "measure/intensity_calibration.h"
 
-#include "document/document.h"
 #include "measure/object_operations.h"
+#include "model/document.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // white level taken from the raw average intensity of one object.
 #pragma once
 
-#include "measure/measure_object.h"
+#include "model/measure_object.h"
 
 #include <functional>
 #include <optional>

@@ -3,8 +3,8 @@
 // maps raw intensities to a user scale.
 #pragma once
 
-#include "document/calibration.h"
-#include "measure/measure_object.h"
+#include "model/calibration.h"
+#include "model/measure_object.h"
 
 #include <QImage>
 #include <QPoint>

@@ -1,11 +1,11 @@
 #include "measure/magic_contour.h"
 
 #include "binary/binary_display.h"
-#include "document/document.h"
 #include "measure/contour_trace.h"
 #include "measure/object_operations.h"
 #include "measure/region_grow.h"
-#include "shell/settings.h"
+#include "model/document.h"
+#include "model/settings.h"
 
 #include <algorithm>
 #include <cmath>

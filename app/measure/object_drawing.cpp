@@ -4,7 +4,7 @@
 #include "measure/ellipse_geometry.h"
 #include "measure/geometry.h"
 #include "measure/object_painter.h"
-#include "measure/pixel_coordinates.h"
+#include "model/pixel_coordinates.h"
 
 #include <QPainter>
 

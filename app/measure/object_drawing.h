@@ -8,7 +8,7 @@
 // box and a file stores exactly what it read.
 #pragma once
 
-#include "measure/measure_object.h"
+#include "model/measure_object.h"
 
 #include <QColor>
 #include <QFont>

@@ -6,7 +6,7 @@
 // stay valid until that object is deleted.
 #pragma once
 
-#include "measure/measure_object.h"
+#include "model/measure_object.h"
 
 #include <QUuid>
 

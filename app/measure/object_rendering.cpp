@@ -1,7 +1,7 @@
 // Objects drawn into an image: document thumbnails and flattened exports.
 #include "measure/object_drawing.h"
 
-#include "document/document.h"
+#include "model/document.h"
 
 #include <QPainter>
 

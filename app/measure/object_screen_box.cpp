@@ -2,7 +2,7 @@
 #include "measure/object_drawing.h"
 
 #include "measure/geometry.h"
-#include "measure/pixel_coordinates.h"
+#include "model/pixel_coordinates.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 // The object operations that act on the selection.
 #include "measure/object_operations.h"
 
-#include "document/document.h"
-#include "document/document_events.h"
-#include "document/undo_stack.h"
 #include "measure/compute_measures.h"
+#include "model/document.h"
+#include "model/document_events.h"
+#include "model/undo_stack.h"
 
 #include <algorithm>
 

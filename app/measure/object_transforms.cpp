@@ -1,9 +1,9 @@
 #include "measure/object_transforms.h"
 
-#include "document/document.h"
 #include "imaging/display_image.h"
 #include "measure/object_operations.h"
-#include "measure/tool_type.h"
+#include "model/document.h"
+#include "model/tool_type.h"
 
 #include <cmath>
 

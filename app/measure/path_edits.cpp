@@ -1,15 +1,15 @@
 #include "measure/path_edits.h"
 
-#include "document/document.h"
-#include "document/document_events.h"
-#include "document/undo_stack.h"
 #include "measure/compute_measures.h"
 #include "measure/context_menu_rules.h"
 #include "measure/geometry.h"
 #include "measure/info_anchor.h"
 #include "measure/object_operations.h"
-#include "measure/tool_names.h"
-#include "shell/settings.h"
+#include "model/document.h"
+#include "model/document_events.h"
+#include "model/settings.h"
+#include "model/tool_names.h"
+#include "model/undo_stack.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,15 +4,15 @@
 // keys and the right-click that prepares the context menu.
 #include "measure/tool_interaction.h"
 
-#include "document/document.h"
-#include "document/document_events.h"
-#include "document/undo_stack.h"
 #include "measure/calibration_operations.h"
 #include "measure/compute_measures.h"
 #include "measure/hit_test.h"
 #include "measure/info_anchor.h"
 #include "measure/magic_contour.h"
 #include "measure/object_operations.h"
+#include "model/document.h"
+#include "model/document_events.h"
+#include "model/undo_stack.h"
 
 #include <cmath>
 

@@ -3,9 +3,9 @@
 // point or a double-click, and Escape taking back the last point.
 #include "measure/tool_interaction.h"
 
-#include "document/document.h"
-#include "document/document_events.h"
 #include "measure/object_operations.h"
+#include "model/document.h"
+#include "model/document_events.h"
 
 #include <cmath>
 #include <cstdlib>

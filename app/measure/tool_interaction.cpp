@@ -1,12 +1,12 @@
 // The tools' input dispatch, their pure geometry and the cursors.
 #include "measure/tool_interaction.h"
 
-#include "document/document.h"
-#include "document/document_events.h"
-#include "document/rubber_band_overlay.h"
-#include "document/view_geometry.h"
 #include "measure/object_operations.h"
-#include "shell/settings.h"
+#include "measure/rubber_band_overlay.h"
+#include "measure/view_geometry.h"
+#include "model/document.h"
+#include "model/document_events.h"
+#include "model/settings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,8 +11,8 @@
 // runs without widgets and the view stays a thin adaptor.
 #pragma once
 
-#include "measure/measure_object.h"
 #include "measure/object_drawing.h"
+#include "model/measure_object.h"
 
 #include <QPoint>
 #include <QPointF>

@@ -2,8 +2,8 @@
 // object's while its point moves, the selection's after a click.
 #include "measure/tool_interaction.h"
 
-#include "document/document.h"
 #include "measure/tool_readouts.h"
+#include "model/document.h"
 
 void ToolInteraction::showDrawingReadouts(QPoint pointer) {
     const Document& document = TheDocument();

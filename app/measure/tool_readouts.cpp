@@ -1,8 +1,8 @@
 #include "measure/tool_readouts.h"
 
-#include "document/document.h"
 #include "measure/geometry.h"
-#include "shell/status_texts.h"
+#include "measure/status_texts.h"
+#include "model/document.h"
 #include "utilkit/utilkit.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 // The live readouts of the status bar: parts 3 to 6 while an object is
 // drawn and for the one selected object, and the selection texts of parts 1
-// and 2 (shell/status_texts.h has those and the cursor position of part 0).
+// and 2 (measure/status_texts.h has those and the cursor position of part 0).
 //
 // Each text is a caption, a number with the user's decimal separator and a
 // unit: "Length: 12.500 mm" ("%s %.3f%s" with the unit abbreviation, whose
@@ -8,8 +8,8 @@
 // angle minus 90). Lengths are calibrated unless marked " px".
 #pragma once
 
-#include "document/calibration.h"
-#include "measure/measure_object.h"
+#include "model/calibration.h"
+#include "model/measure_object.h"
 
 #include <QPointF>
 #include <QString>

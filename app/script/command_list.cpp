@@ -8,7 +8,7 @@
 #include "imaging/image_commands.h"
 #include "imaging/rotate_flip.h"
 #include "measure/object_operations.h"
-#include "shell/settings.h"
+#include "model/settings.h"
 #include "utilkit/utilkit.h"
 
 #include <QStringList>

@@ -5,13 +5,13 @@
 #include "binary/binarize.h"
 #include "binary/morphology.h"
 #include "binary/noise_reduction.h"
-#include "document/document.h"
 #include "imaging/filter_commands.h"
 #include "imaging/image_commands.h"
 #include "imaging/rotate_flip.h"
+#include "model/document.h"
+#include "model/settings.h"
 #include "script/script_errors.h"
 #include "script/script_interpreter.h"
-#include "shell/settings.h"
 
 #include <algorithm>
 #include <cmath>

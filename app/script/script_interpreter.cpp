@@ -1,9 +1,9 @@
 #include "script/script_interpreter.h"
 
-#include "document/document.h"
-#include "document/document_events.h"
 #include "imaging/display_image.h"
 #include "measure/object_operations.h"
+#include "model/document.h"
+#include "model/document_events.h"
 #include "script/script_errors.h"
 #include "script/script_properties.h"
 #include "script/script_variables.h"

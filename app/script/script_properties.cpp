@@ -1,6 +1,6 @@
 #include "script/script_properties.h"
 
-#include "document/document.h"
+#include "model/document.h"
 #include "script/script_errors.h"
 #include "script/script_reader.h"
 

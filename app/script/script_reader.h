@@ -8,7 +8,7 @@
 // at once, so reading stops there.
 #pragma once
 
-#include "measure/measure_object.h"
+#include "model/measure_object.h"
 #include "script/script_value.h"
 
 #include <QString>

@@ -1,15 +1,15 @@
 #include "script/script_run.h"
 
-#include "document/document.h"
-#include "document/document_events.h"
-#include "document/undo_stack.h"
 #include "imaging/display_image.h"
 #include "imaging/image_commit.h"
 #include "measure/object_operations.h"
+#include "model/document.h"
+#include "model/document_events.h"
+#include "model/settings.h"
+#include "model/undo_stack.h"
 #include "script/command_list.h"
 #include "script/script_errors.h"
 #include "script/script_interpreter.h"
-#include "shell/settings.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "shell/keypad_decimal.h"
 
-#include "shell/settings.h"
+#include "model/settings.h"
 #include "utilkit/utilkit.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 // values, as the dialog has always done.
 #pragma once
 
-#include "shell/settings.h"
+#include "model/settings.h"
 
 #include <QString>
 

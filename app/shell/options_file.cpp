@@ -1,8 +1,8 @@
 #include "shell/options_file.h"
 
-#include "document/document.h"
-#include "document/document_records.h"
-#include "shell/settings.h"
+#include "formats/document_records.h"
+#include "model/document.h"
+#include "model/settings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "shell/recovery_file.h"
 
-#include "document/document.h"
 #include "document/document_file.h"
 #include "document/document_operations.h"
 #include "lists/list_file.h"
+#include "model/document.h"
 #include "utilkit/utilkit.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "shell/startup.h"
 
+#include "model/settings.h"
 #include "shell/options_file.h"
-#include "shell/settings.h"
 #include "utilkit/utilkit.h"
 
 #include <QDir>

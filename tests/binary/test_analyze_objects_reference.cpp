@@ -12,7 +12,7 @@
 #include "binary/test_analyze_objects_support.h"
 #include "core/document_fixture.h"
 #include "measure/polygon_measures.h"
-#include "shell/settings.h"
+#include "model/settings.h"
 #include "support/random_image.h"
 
 #include <gtest/gtest.h>

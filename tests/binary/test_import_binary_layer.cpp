@@ -5,8 +5,8 @@
 #include "files/test_document_file_support.h"
 #include "test_binarize_support.h"
 
-#include "binary/import_binary_layer.h"
-#include "document/layer_compression.h"
+#include "document/import_binary_layer.h"
+#include "model/layer_compression.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 // the program's own writer.
 #include "document_description.h"
 
-#include "document/document.h"
 #include "document/document_file.h"
 #include "document/image_import.h"
 #include "lists/list_entries.h"
@@ -10,8 +9,9 @@
 #include "measure/compute_measures.h"
 #include "measure/info_anchor.h"
 #include "measure/object_drawing.h"
-#include "measure/tool_names.h"
-#include "shell/settings.h"
+#include "model/document.h"
+#include "model/settings.h"
+#include "model/tool_names.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 #include "script/script_cases.h"
 #include "script/script_errors.h"
 
-#include "document/document.h"
 #include "document/document_operations.h"
 #include "document/image_import.h"
 #include "lists/list_entries.h"
 #include "lists/list_file.h"
-#include "shell/settings.h"
+#include "model/document.h"
+#include "model/settings.h"
 
 #include <gtest/gtest.h>
 

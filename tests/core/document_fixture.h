@@ -2,12 +2,12 @@
 // windows would be told, and helpers that draw objects the way the tools do.
 #pragma once
 
-#include "document/document.h"
-#include "document/document_events.h"
-#include "document/undo_stack.h"
 #include "measure/calibration_operations.h"
 #include "measure/object_operations.h"
-#include "shell/settings.h"
+#include "model/document.h"
+#include "model/document_events.h"
+#include "model/settings.h"
+#include "model/undo_stack.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 
 #include "support/environment_locale.h"
 
-#include "document/document.h"
-#include "document/document_events.h"
-#include "document/undo_stack.h"
 #include "measure/compute_measures.h"
-#include "shell/settings.h"
+#include "model/document.h"
+#include "model/document_events.h"
+#include "model/settings.h"
+#include "model/undo_stack.h"
 #include "utilkit/utilkit.h"
 
 #include <gtest/gtest.h>

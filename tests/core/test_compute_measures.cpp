@@ -1,8 +1,8 @@
 // Every tool type's measures and info text against values worked out by
 // hand, in the "C" locale and under a comma decimal separator.
 #include "measure/compute_measures.h"
-#include "measure/measure_column.h"
 #include "measure_test_support.h"
+#include "model/measure_column.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 #include "measure/drawing_palette.h"
 #include "measure/info_anchor.h"
 #include "measure/object_operations.h"
-#include "measure/tool_names.h"
+#include "model/tool_names.h"
 
 #include "document_fixture.h"
 

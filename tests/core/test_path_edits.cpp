@@ -2,7 +2,7 @@
 
 #include "measure/compute_measures.h"
 #include "measure/geometry.h"
-#include "measure/tool_names.h"
+#include "model/tool_names.h"
 
 #include "document_fixture.h"
 

@@ -4,7 +4,7 @@
 // neighbours.
 #include "measure/tool_interaction.h"
 
-#include "measure/tool_type.h"
+#include "model/tool_type.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "document/layer_compression.h"
-#include "document/undo_stack.h"
 #include "imaging/display_image.h"
+#include "model/layer_compression.h"
+#include "model/undo_stack.h"
 
 #include "document_fixture.h"
 

@@ -2,7 +2,7 @@
 // point a zoom keeps fixed, wheel and key scrolling, grid lines and the info
 // box on screen, against hand-worked cases, brute-force oracles and the
 // object drawing itself.
-#include "document/view_geometry.h"
+#include "measure/view_geometry.h"
 
 #include "measure/info_anchor.h"
 #include "measure/object_drawing.h"

@@ -3,9 +3,9 @@
 // screenshots for a person to look at.
 #pragma once
 
-#include "document/document.h"
 #include "measure/object_drawing.h"
-#include "shell/settings.h"
+#include "model/document.h"
+#include "model/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // type, and only the screen shows their close box.
 #include "drawing_test_support.h"
 
-#include "document/document.h"
 #include "measure/compute_measures.h"
 #include "measure/info_anchor.h"
 #include "measure/object_drawing.h"
+#include "model/document.h"
 
 #include <QFontMetrics>
 #include <QPainter>

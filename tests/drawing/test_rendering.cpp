@@ -1,9 +1,9 @@
 // Objects rendered into images for thumbnails and flattened exports.
 #include "drawing_test_support.h"
 
-#include "document/document.h"
 #include "measure/info_anchor.h"
 #include "measure/object_drawing.h"
+#include "model/document.h"
 
 #include <QPainter>
 

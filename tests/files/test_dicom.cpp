@@ -3,7 +3,7 @@
 // a file made by DCMTK, and the failure messages.
 #include "test_image_import_fixture.h"
 
-#include "document/dicom/orvdicom.h"
+#include "formats/dicom/orvdicom.h"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 // 16-bit length.
 #include "test_document_file_support.h"
 
-#include "document/document_record_tags.h"
-#include "document/document_records.h"
+#include "formats/document_record_tags.h"
+#include "formats/document_records.h"
 
 #include <QRandomGenerator>
 

@@ -4,7 +4,7 @@
 // cannot justify.
 #include "test_document_file_support.h"
 
-#include "document/layer_compression.h"
+#include "model/layer_compression.h"
 
 #include <functional>
 

@@ -2,8 +2,8 @@
 // the Save As flow with its questions and messages, and safe replacement.
 #include "test_image_import_fixture.h"
 
-#include "document/gif_encoder.h"
 #include "document/image_export.h"
+#include "formats/gif_encoder.h"
 
 #include <QFileInfo>
 

@@ -2,8 +2,8 @@
 // damaged files, the open command's flow and the recent-file list.
 #include "test_image_import_fixture.h"
 
-#include "document/file_types.h"
-#include "document/metafile_player.h"
+#include "formats/file_types.h"
+#include "formats/metafile_player.h"
 
 #include <QImageReader>
 

@@ -3,11 +3,11 @@
 // run ImageMagick and compare pixels.
 #pragma once
 
-#include "document/document.h"
 #include "document/image_import.h"
-#include "document/image_messages.h"
 #include "measure/object_operations.h"
-#include "shell/settings.h"
+#include "model/document.h"
+#include "model/image_messages.h"
+#include "model/settings.h"
 
 #include <QDir>
 #include <QFile>

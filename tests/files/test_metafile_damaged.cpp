@@ -1,7 +1,7 @@
 // Damaged and hostile metafiles fail cleanly: no image, a reason, no crash and
 // no allocation beyond what the bytes justify.
-#include "document/metafile_player.h"
 #include "files/test_metafile_builder.h"
+#include "formats/metafile_player.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Metafiles written by LibreOffice (see fixtures/README.md), played and
 // compared with an independent renderer: ImageMagick's libwmf rendering of
 // the same WMF, kept beside it as a PNG.
-#include "document/metafile_player.h"
+#include "formats/metafile_player.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Logical fonts and brushes as WMF and EMF records store them: one reader
 // serves both layouts, so each case is written out in both byte forms.
-#include "document/metafile_state.h"
+#include "formats/metafile_state.h"
 
 #include <gtest/gtest.h>
 

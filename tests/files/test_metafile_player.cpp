@@ -1,8 +1,8 @@
 // The metafile player on files written record by record: exact pixels of
 // bitmaps, lines and fills, mapping modes, clipping, paths, text and the
 // object table.
-#include "document/metafile_player.h"
 #include "files/test_metafile_builder.h"
+#include "formats/metafile_player.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // foreign file keeps the defaults, unknown and damaged records are skipped
 // without touching a neighbouring setting, and a failed save keeps the old
 // file.
-#include "document/document.h"
-#include "document/document_records.h"
+#include "formats/document_records.h"
+#include "model/document.h"
+#include "model/settings.h"
 #include "shell/options_file.h"
-#include "shell/settings.h"
 
 #include <gtest/gtest.h>
 

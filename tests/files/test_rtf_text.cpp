@@ -1,6 +1,6 @@
 // The annotation text's RTF: formatted text written and read back run by run,
 // the plain text of RTF as word processors write it, and damaged input.
-#include "document/rtf_text.h"
+#include "formats/rtf_text.h"
 #include "support/run_program.h"
 #include "support/text_runs.h"
 

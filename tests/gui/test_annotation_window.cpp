@@ -1,13 +1,13 @@
 // The annotation window: formatted text kept through a save and a reopen,
 // no record for an empty text, its placement, the edit commands while it has
 // the focus, the formatting keys, the context menu and the undo limit.
-#include "document/annotation_window.h"
-#include "document/document.h"
 #include "document/document_file.h"
-#include "document/image_view.h"
+#include "document/ui/annotation_window.h"
 #include "measure/object_operations.h"
+#include "measure/ui/image_view.h"
+#include "model/document.h"
 #include "shell/command_table.h"
-#include "shell/main_window.h"
+#include "shell/ui/main_window.h"
 #include "support/text_runs.h"
 #include "test_main_window_support.h"
 #include "utilkit/utilkit.h"

@@ -7,8 +7,8 @@
 
 #include "imaging/straighten_image.h"
 #include "measure/compute_measures.h"
-#include "measure/measure_column.h"
-#include "shell/tool_strip_widget.h"
+#include "model/measure_column.h"
+#include "shell/ui/tool_strip_widget.h"
 
 #include <QWheelEvent>
 

@@ -2,7 +2,7 @@
 // a region of even brightness adds its outline as a finished Area.
 #include "test_drawing_tools_support.h"
 
-#include "measure/measure_column.h"
+#include "model/measure_column.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 // commands it repeats.
 #include "test_drawing_tools_support.h"
 
-#include "document/undo_stack.h"
 #include "measure/intensity_calibration.h"
-#include "measure/measure_column.h"
-#include "shell/settings.h"
+#include "model/measure_column.h"
+#include "model/settings.h"
+#include "model/undo_stack.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,9 +4,9 @@
 // quadrants).
 #include "test_drawing_tools_support.h"
 
-#include "document/rubber_band_overlay.h"
-#include "measure/measure_column.h"
-#include "shell/settings.h"
+#include "measure/rubber_band_overlay.h"
+#include "model/measure_column.h"
+#include "model/settings.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 // keys; the status-bar readouts; zoom and pan.
 #include "test_drawing_tools_support.h"
 
-#include "document/undo_stack.h"
-#include "measure/measure_column.h"
-#include "shell/status_bar_widget.h"
-#include "shell/tool_strip_widget.h"
+#include "model/measure_column.h"
+#include "model/undo_stack.h"
+#include "shell/ui/status_bar_widget.h"
+#include "shell/ui/tool_strip_widget.h"
 
 #include <QComboBox>
 #include <QScrollBar>

@@ -3,13 +3,13 @@
 // that send the mouse and key events a user makes.
 #pragma once
 
-#include "document/document.h"
-#include "document/image_view.h"
-#include "document/undo_stack.h"
 #include "measure/calibration_operations.h"
 #include "measure/object_operations.h"
 #include "measure/tool_interaction.h"
-#include "shell/main_window.h"
+#include "measure/ui/image_view.h"
+#include "model/document.h"
+#include "model/undo_stack.h"
+#include "shell/ui/main_window.h"
 #include "test_main_window_support.h"
 
 #include <QApplication>

@@ -1,14 +1,14 @@
 // The image view driven through real events: zoom commands, wheel, Pan keys,
 // scroll bars and clamping, fit, the grid through the user origin, info-box
 // close boxes, and the pixels it paints against an independent rendering.
-#include "document/document.h"
-#include "document/image_view.h"
-#include "document/undo_stack.h"
-#include "document/view_geometry.h"
 #include "imaging/display_image.h"
 #include "measure/info_anchor.h"
 #include "measure/object_drawing.h"
-#include "shell/settings.h"
+#include "measure/ui/image_view.h"
+#include "measure/view_geometry.h"
+#include "model/document.h"
+#include "model/settings.h"
+#include "model/undo_stack.h"
 
 #include <gtest/gtest.h>
 

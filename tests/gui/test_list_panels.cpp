@@ -4,11 +4,11 @@
 // the Columns dialog changes the columns of both panels.
 #include "lists/list_fixture.h"
 
-#include "lists/columns_dialog.h"
 #include "lists/list_columns.h"
 #include "lists/list_table_model.h"
-#include "lists/measurements_list_panel.h"
-#include "lists/statistics_panel.h"
+#include "lists/ui/columns_dialog.h"
+#include "lists/ui/measurements_list_panel.h"
+#include "lists/ui/statistics_panel.h"
 #include "measure/compute_measures.h"
 
 #include <QApplication>

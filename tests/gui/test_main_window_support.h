@@ -3,11 +3,11 @@
 // windows and keep what they were asked.
 #pragma once
 
-#include "document/document.h"
-#include "document/undo_stack.h"
 #include "lists/list_entries.h"
-#include "shell/program_prompts.h"
-#include "shell/settings.h"
+#include "model/document.h"
+#include "model/settings.h"
+#include "model/undo_stack.h"
+#include "widgets/program_prompts.h"
 
 #include <gtest/gtest.h>
 

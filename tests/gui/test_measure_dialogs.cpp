@@ -3,14 +3,14 @@
 // answers when the dialogs are installed as the commands' hooks.
 #include "test_main_window_support.h"
 
-#include "document/document.h"
 #include "measure/calibration_operations.h"
 #include "measure/compute_measures.h"
 #include "measure/intensity_calibration.h"
-#include "measure/measure_dialogs.h"
-#include "measure/set_coordinates_dialog.h"
-#include "measure/set_intensity_dialog.h"
-#include "measure/unit_dialog.h"
+#include "measure/ui/measure_dialogs.h"
+#include "measure/ui/set_coordinates_dialog.h"
+#include "measure/ui/set_intensity_dialog.h"
+#include "measure/ui/unit_dialog.h"
+#include "model/document.h"
 #include "support/environment_locale.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "test_main_window_support.h"
 
-#include "shell/main_window.h"
-#include "shell/options_dialog.h"
 #include "shell/options_file.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/options_dialog.h"
 #include "support/environment_locale.h"
 
 #include <QApplication>

@@ -6,17 +6,17 @@
 // with real mouse events. Written into the
 // build's screenshots folder (`make screenshots`); the test checks each
 // picture was written whole and shows the image, the objects and their boxes.
-#include "document/document.h"
-#include "document/image_view.h"
 #include "measure/center_fit.h"
 #include "measure/compute_measures.h"
 #include "measure/info_anchor.h"
 #include "measure/object_drawing.h"
-#include "measure/set_coordinates_dialog.h"
-#include "measure/set_intensity_dialog.h"
-#include "measure/tool_names.h"
-#include "measure/unit_dialog.h"
-#include "shell/main_window.h"
+#include "measure/ui/image_view.h"
+#include "measure/ui/set_coordinates_dialog.h"
+#include "measure/ui/set_intensity_dialog.h"
+#include "measure/ui/unit_dialog.h"
+#include "model/document.h"
+#include "model/tool_names.h"
+#include "shell/ui/main_window.h"
 #include "test_drawing_tools_support.h"
 #include "test_main_window_support.h"
 

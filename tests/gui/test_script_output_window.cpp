@@ -1,9 +1,9 @@
 // The script output window and Escape during a run.
-#include "script/script_output_window.h"
 #include "script/script_variables.h"
+#include "script/ui/script_output_window.h"
 
-#include "document/document.h"
-#include "shell/settings.h"
+#include "model/document.h"
+#include "model/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 #include "lists/list_file.h"
 #include "shell/command_line.h"
 #include "shell/keypad_decimal.h"
-#include "shell/main_window.h"
 #include "shell/options_file.h"
-#include "shell/panel_container_widget.h"
 #include "shell/recovery_file.h"
-#include "shell/splash_window.h"
 #include "shell/startup.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/panel_container_widget.h"
+#include "shell/ui/splash_window.h"
 #include "support/environment_locale.h"
 
 #include <QDialog>

@@ -1,11 +1,11 @@
 // Straighten Image: the correction angle, the rotated image with its grey
 // corners and rebuilt layer, objects that follow the image, and undo.
-#include "document/image_messages.h"
 #include "imaging/display_image.h"
 #include "imaging/neighbourhood_buffers.h"
 #include "imaging/straighten_image.h"
 #include "measure/geometry.h"
-#include "measure/tool_names.h"
+#include "model/image_messages.h"
+#include "model/tool_names.h"
 
 #include "transform_test_support.h"
 

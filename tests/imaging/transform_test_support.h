@@ -8,7 +8,7 @@
 
 #include "imaging/display_image.h"
 #include "measure/compute_measures.h"
-#include "measure/tool_type.h"
+#include "model/tool_type.h"
 
 #include <gtest/gtest.h>
 

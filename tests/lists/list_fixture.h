@@ -6,7 +6,7 @@
 #include "lists/list_document_link.h"
 #include "lists/list_entries.h"
 #include "lists/statistics.h"
-#include "measure/measure_object.h"
+#include "model/measure_object.h"
 
 #include <QUuid>
 

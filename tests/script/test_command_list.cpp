@@ -1,10 +1,10 @@
 // Command-list scripts: one command per line, run on the open image.
 #include "document/image_import.h"
-#include "document/undo_stack.h"
 #include "imaging/display_image.h"
 #include "imaging/filter_commands.h"
 #include "imaging/image_commands.h"
 #include "imaging/rotate_flip.h"
+#include "model/undo_stack.h"
 #include "script_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // FOREACH OBJECT, object properties, deletion marks and the single undo
 // entry of a run.
-#include "document/undo_stack.h"
-#include "measure/tool_type.h"
+#include "model/tool_type.h"
+#include "model/undo_stack.h"
 #include "script/script_errors.h"
 #include "script_test_support.h"
 

@@ -1,0 +1,13 @@
+#include "model/document.h"
+
+namespace {
+Document document;
+}
+
+Document& TheDocument() {
+    return document;
+}
+
+void ResetProcessDocument() {
+    document = Document{};
+}

@@ -1,0 +1,14 @@
+#include "model/recent_files.h"
+
+QString RecentFileMenuText(int position, const QString& path) {
+    QString shown = path;
+    if (path.size() > 32) {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        shown = path.mid(slash + 1);
+        if (path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter())
+            shown = path.left(2) + shown;
+    }
+    // A literal "&" in a path must not become a mnemonic.
+    shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+    return QStringLiteral("&%1 %2").arg(position).arg(shown);
+}

@@ -1,0 +1,35 @@
+#include "model/settings.h"
+
+#include "model/measure_column.h"
+
+namespace {
+Settings settings;
+
+constexpr int ColumnIndex(MeasureColumn column) {
+    return column - column::First;
+}
+} // namespace
+
+std::array<bool, ListColumnCount> DefaultListColumnVisibility() {
+    std::array<bool, ListColumnCount> visible{};
+    for (MeasureColumn column : {column::First, column::Area, column::Perimeter, column::Length,
+                                 column::Angle, column::Radius, MeasureColumn{6033}})
+        visible[ColumnIndex(column)] = true;
+    return visible;
+}
+
+std::array<int32_t, ListColumnCount> DefaultListColumnWidths() {
+    std::array<int32_t, ListColumnCount> widths{};
+    widths.fill(60);
+    widths[ColumnIndex(column::First)] = 80;
+    widths[ColumnIndex(6033)] = 40; // the unit column
+    return widths;
+}
+
+Settings& TheSettings() {
+    return settings;
+}
+
+void ResetProcessSettings() {
+    settings = Settings{};
+}
