@@ -11,18 +11,14 @@ namespace {
 // Room for the integer digits of 1.7e308 and the decimals.
 constexpr uint32_t NumberCapacity = 400;
 
-bool IsValueColumn(MeasureColumn column) {
-    return column >= 6001 && column <= column::Custom2 && !IsReservedColumn(column);
-}
-
 const QString& TextOf(const ListEntry& entry, MeasureColumn column) {
     static const QString none;
     switch (column) {
-    case list_column::Label:
+    case column::Label:
         return entry.label;
-    case list_column::Unit:
+    case column::Unit:
         return entry.unit;
-    case list_column::Info:
+    case column::Info:
         return entry.info;
     default:
         return none;

@@ -6,12 +6,6 @@
 
 #include <QString>
 
-namespace list_column {
-inline constexpr MeasureColumn Label = 6000;
-inline constexpr MeasureColumn Unit = 6033;
-inline constexpr MeasureColumn Info = 6034;
-} // namespace list_column
-
 // A value with `DoubleToStr`: the user's decimal separator, this many
 // decimals; empty for a missing value (exactly 1e30).
 QString ValueText(double value, int decimals);

@@ -47,6 +47,10 @@ bool IsReservedColumn(MeasureColumn column) {
                         [column](const ColumnChoice& choice) { return choice.column == column; });
 }
 
+bool IsValueColumn(MeasureColumn column) {
+    return column >= column::FirstValue && column <= column::Custom2 && !IsReservedColumn(column);
+}
+
 bool IsColumnVisible(const Settings& settings, MeasureColumn column) {
     if (column == column::First)
         return true;
@@ -85,7 +89,7 @@ std::span<const ColumnChoice> ColumnsDialogChoices() {
 bool ApplyColumnChoices(const std::array<bool, ListColumnCount>& checked) {
     Settings& settings = TheSettings();
     bool changed = false;
-    for (MeasureColumn column = 6001; column <= 6034; ++column) {
+    for (MeasureColumn column = column::FirstValue; column <= column::Info; ++column) {
         const bool visible = !IsReservedColumn(column) && checked[IndexOf(column)];
         bool& stored = settings.listColumnVisible[IndexOf(column)];
         changed = changed || stored != visible;

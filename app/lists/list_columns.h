@@ -15,6 +15,9 @@
 // shown, never read.
 bool IsReservedColumn(MeasureColumn column);
 
+// A column that shows a measure value (6001-6032, reserved ones aside).
+bool IsValueColumn(MeasureColumn column);
+
 // The shown columns in identifier order; "Measurement" (6000) is always the
 // first, whatever the settings say.
 std::vector<MeasureColumn> VisibleColumns(const Settings& settings);

@@ -23,15 +23,13 @@ QString Folded(const QString& text) {
 }
 
 bool IsTextColumn(MeasureColumn column) {
-    return column == column::First || column == 6033 || column == 6034;
-}
-
-bool IsValueColumn(MeasureColumn column) {
-    return column >= 6001 && column <= column::Custom2 && !IsReservedColumn(column);
+    return column == column::Label || column == column::Unit || column == column::Info;
 }
 
 const QString& TextOf(const ListEntry& entry, MeasureColumn column) {
-    return column == column::First ? entry.label : column == 6033 ? entry.unit : entry.info;
+    return column == column::Label  ? entry.label
+           : column == column::Unit ? entry.unit
+                                    : entry.info;
 }
 
 int CompareValues(double first, double second) {

@@ -59,7 +59,7 @@ QVariant MeasurementsListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return CellText(*entry, column);
     case Qt::EditRole:
-        return column == list_column::Label ? QVariant(entry->label) : QVariant();
+        return column == column::Label ? QVariant(entry->label) : QVariant();
     case Qt::ToolTipRole:
         return entry->info.isEmpty() ? QVariant() : QVariant(entry->info);
     case Qt::TextAlignmentRole:
@@ -82,13 +82,13 @@ QVariant MeasurementsListModel::headerData(int section, Qt::Orientation orientat
 
 Qt::ItemFlags MeasurementsListModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-    if (columnAt(index.column()) == list_column::Label)
+    if (columnAt(index.column()) == column::Label)
         flags |= Qt::ItemIsEditable;
     return flags;
 }
 
 bool MeasurementsListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole || columnAt(index.column()) != list_column::Label)
+    if (role != Qt::EditRole || columnAt(index.column()) != column::Label)
         return false;
     return RenameListRow(index.row(), value.toString());
 }

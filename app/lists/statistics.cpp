@@ -35,10 +35,6 @@ bool HasBlock(ToolType type) {
     return type >= tool::Length && type <= tool::Arc;
 }
 
-MeasureColumn ColumnOfSlot(int index) {
-    return 6001 + index;
-}
-
 // Whether a slot of the block earns a row of its own.
 bool SlotShown(const StatisticsSlot& measure, int index, const Settings& settings) {
     return measure.n >= 1 && IsColumnVisible(settings, ColumnOfSlot(index));

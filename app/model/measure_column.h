@@ -14,7 +14,9 @@ inline constexpr double MissingValue = 1e30;
 using MeasureValues = std::array<double, MeasureSlotCount>;
 
 namespace column {
-inline constexpr MeasureColumn First = 6000;
+inline constexpr MeasureColumn First = 6000; // the label
+inline constexpr MeasureColumn Label = 6000;
+inline constexpr MeasureColumn FirstValue = 6001; // slot 0
 inline constexpr MeasureColumn Area = 6002;
 inline constexpr MeasureColumn Perimeter = 6004;
 inline constexpr MeasureColumn AvgIntensity = 6006;
@@ -35,12 +37,18 @@ inline constexpr MeasureColumn Bottom = 6028;
 inline constexpr MeasureColumn X = 6029;
 inline constexpr MeasureColumn Y = 6030;
 inline constexpr MeasureColumn Custom1 = 6031;
-inline constexpr MeasureColumn Custom2 = 6032;
+inline constexpr MeasureColumn Custom2 = 6032; // slot 31, the last value
+inline constexpr MeasureColumn Unit = 6033;
+inline constexpr MeasureColumn Info = 6034;
 inline constexpr MeasureColumn Last = 6035;
 } // namespace column
 
 inline constexpr int SlotOf(MeasureColumn c) {
-    return c - 6001;
+    return c - column::FirstValue;
+}
+
+inline constexpr MeasureColumn ColumnOfSlot(int slot) {
+    return column::FirstValue + slot;
 }
 
 // Slot numbers, for code that fills measures.

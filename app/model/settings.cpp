@@ -13,7 +13,7 @@ constexpr int ColumnIndex(MeasureColumn column) {
 std::array<bool, ListColumnCount> DefaultListColumnVisibility() {
     std::array<bool, ListColumnCount> visible{};
     for (MeasureColumn column : {column::First, column::Area, column::Perimeter, column::Length,
-                                 column::Angle, column::Radius, MeasureColumn{6033}})
+                                 column::Angle, column::Radius, column::Unit})
         visible[ColumnIndex(column)] = true;
     return visible;
 }
@@ -22,7 +22,7 @@ std::array<int32_t, ListColumnCount> DefaultListColumnWidths() {
     std::array<int32_t, ListColumnCount> widths{};
     widths.fill(60);
     widths[ColumnIndex(column::First)] = 80;
-    widths[ColumnIndex(6033)] = 40; // the unit column
+    widths[ColumnIndex(column::Unit)] = 40;
     return widths;
 }
 
