@@ -3,6 +3,7 @@
 // as plain deep copies or deflated. Counters: the bytes the stack holds after
 // the pushes and the process's peak resident memory (VmHWM; it only grows, so
 // run one encoding per process for a clean figure).
+#include "document/undo_command.h"
 #include "model/document.h"
 #include "model/undo_stack.h"
 

@@ -1,5 +1,5 @@
 // What the Analyze Objects dialog collects and how OK turns it into the
-// analysis settings (AnalysisSettings in shell/settings.h), without the
+// analysis settings (AnalysisSettings in model/settings.h), without the
 // dialog: the checks run in the dialog's order and the first that fails names
 // the field to alert at.
 #pragma once

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "imaging/level_operations.h"
-#include "imaging/pixel_access.h"
+#include "imaging/luma_threshold.h"
 
 #include <QImage>
 #include <QString>
@@ -12,20 +12,6 @@
 #include <cstdint>
 #include <optional>
 #include <vector>
-
-// The layer bytes of `source`: 255 where lower <= LumaGrey <= upper, else 0,
-// width x height bytes with no gaps. `setCount` receives the number of 255s.
-// Thresholds outside 0..255 work as written (lower 200, upper 100 sets
-// nothing).
-std::vector<uint8_t> ThresholdLuma(const ConstPixelView& source, int lower, int upper,
-                                   int64_t& setCount);
-
-// Replaces the document's layer by the threshold of `source` (24-bit, the
-// size of the document's image) and returns the set pixels as a percentage of
-// all pixels. The thresholds stored with the layer are left alone: they
-// belong to the last committed binarization. Nothing (and the old layer kept)
-// for a null source, one of another size, or when memory runs out.
-std::optional<double> Binarize(const QImage& source, int lower, int upper);
 
 // The automatic upper threshold: the level m from 1 to 254 that minimises
 // w1 S1 + w2 S2 over the classes 0..m and m+1..255, w being a class's share

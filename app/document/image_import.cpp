@@ -5,6 +5,7 @@
 #include "imaging/image_commands.h"
 #include "model/document.h"
 #include "model/image_messages.h"
+#include "model/recent_files.h"
 #include "model/settings.h"
 #include "utilkit/utilkit.h"
 
@@ -257,19 +258,4 @@ bool OpenImageCommand(const std::optional<QString>& path, bool replace,
     if (callbacks.setWaitCursor)
         callbacks.setWaitCursor(false);
     return true;
-}
-
-void AddRecentFile(const QString& path, std::array<QString, 8>& list) {
-    size_t found = list.size() - 1; // not found: the last entry drops out
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i].compare(path, Qt::CaseInsensitive) == 0) {
-            found = i;
-            break;
-        }
-    }
-    if (found == 0 && list[0].compare(path, Qt::CaseInsensitive) == 0)
-        return;
-    for (size_t i = found; i > 0; --i)
-        list[i] = list[i - 1];
-    list[0] = path;
 }

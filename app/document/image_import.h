@@ -61,7 +61,3 @@ bool ImportWithGdiPlus(const QString& path);
 // Converts a DICOM file through orvdicom and imports the result; calibrates
 // the document in millimetres when the pixels are square.
 bool ImportDicom(const QString& path, bool showErrors);
-
-// Puts `path` first in a most-recent-first list, without duplicates
-// (compared without regard to case); the oldest entry drops out when full.
-void AddRecentFile(const QString& path, std::array<QString, 8>& list);

@@ -1,18 +1,6 @@
 #include "imaging/neighbourhood_buffers.h"
 
-#include <atomic>
 #include <cstring>
-
-namespace {
-
-int DefaultThreadCount() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : static_cast<int>(std::min(cores, 8u));
-}
-
-std::atomic<int> threadCount{0}; // 0: the default
-
-} // namespace
 
 NeighbourhoodBuffers BuffersOf(const ConstPixelView& source, const PixelView& destination) {
     NeighbourhoodBuffers buffers;
@@ -76,13 +64,4 @@ void StoreRow(const NeighbourhoodBuffers& buffers, int y, const uint8_t* compute
         if (buffers.selects(byte))
             for (int i = byte; i < buffers.rowBytes(); i += bpp)
                 out[i] = computed[i];
-}
-
-void SetFilterThreadCount(int count) {
-    threadCount = std::clamp(count, 0, 8);
-}
-
-int FilterThreadCount() {
-    const int count = threadCount;
-    return count > 0 ? count : DefaultThreadCount();
 }

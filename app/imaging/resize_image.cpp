@@ -1,5 +1,6 @@
 #include "imaging/resize_image.h"
 
+#include "imaging/display_image.h"
 #include "imaging/image_commit.h"
 #include "imaging/linear_enlarge.h"
 #include "measure/object_transforms.h"
@@ -72,6 +73,7 @@ bool ResizeImage(int width, int height, TransformCaller caller) {
             return ScaledLayer(layer, oldWidth, oldHeight, width, height);
         },
         [&] {
+            RefreshDisplayImage(); // intensity measures sample the new display image
             ScaleObjects(static_cast<double>(width) / oldWidth,
                          static_cast<double>(height) / oldHeight);
         }};

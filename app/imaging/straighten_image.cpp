@@ -1,8 +1,8 @@
 #include "imaging/straighten_image.h"
 
-#include "binary/binarize.h"
 #include "imaging/display_image.h"
 #include "imaging/image_commit.h"
+#include "imaging/luma_threshold.h"
 #include "imaging/neighbourhood_buffers.h"
 #include "imaging/pixel_access.h"
 #include "measure/object_operations.h"

@@ -1,8 +1,8 @@
 #include "lists/list_file.h"
 
-#include "document/image_import.h"
 #include "formats/document_records.h"
 #include "lists/statistics.h"
+#include "model/recent_files.h"
 #include "model/settings.h"
 
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #include "measure/intensity_sampling.h"
 
-#include "imaging/neighbourhood_buffers.h"
 #include "measure/ellipse_geometry.h"
 #include "measure/geometry.h"
 #include "measure/polygon_fill.h"
 #include "model/document.h"
 #include "model/pixel_coordinates.h"
+#include "model/row_bands.h"
 #include "utilkit/utilkit.h"
 
 #include <algorithm>

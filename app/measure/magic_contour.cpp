@@ -1,6 +1,5 @@
 #include "measure/magic_contour.h"
 
-#include "binary/binary_display.h"
 #include "measure/contour_trace.h"
 #include "measure/object_operations.h"
 #include "measure/region_grow.h"
@@ -136,17 +135,14 @@ std::optional<std::vector<QPointF>> MagicContour(const QImage& composite, QPoint
     return ShiftOutwards(DropMidpoints(*boundary));
 }
 
-bool AddMagicContourObject(QPoint imageCorner0, QPoint imageCorner1) {
+bool AddMagicContourObject(const QImage& composite, QPoint imageCorner0, QPoint imageCorner1) {
     Document& document = TheDocument();
     if (!document.hasImage())
         return false;
-    // Commands that change the image drop the composite until it is shown.
-    if (document.compositeImage.isNull())
-        BuildComposite();
     MeasureObject object = CreateObject(-1);
     object.toolType = tool::Area;
-    std::optional<std::vector<QPointF>> outline = MagicContour(
-        document.compositeImage, imageCorner0, imageCorner1, TheSettings().magicContourTolerance);
+    std::optional<std::vector<QPointF>> outline =
+        MagicContour(composite, imageCorner0, imageCorner1, TheSettings().magicContourTolerance);
     if (!outline)
         return false; // the object never reached the document: nothing to undo
     object.points = std::move(*outline);

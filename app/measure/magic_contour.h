@@ -22,7 +22,8 @@ std::optional<std::vector<QPointF>> MagicContour(const QImage& composite, QPoint
                                                  QPoint corner1, double tolerance);
 
 // What the image view does on button release with the Magic Contour tool:
-// outlines the region in the document's composite image with the toolbar's
-// tolerance and adds it as a finished Area object with an undo entry. On
-// failure nothing changes and false is returned; no message is shown.
-bool AddMagicContourObject(QPoint imageCorner0, QPoint imageCorner1);
+// outlines the region in `composite` (what the view shows) with the
+// toolbar's tolerance and adds it as a finished Area object with an undo
+// entry. On failure nothing changes and false is returned; no message is
+// shown.
+bool AddMagicContourObject(const QImage& composite, QPoint imageCorner0, QPoint imageCorner1);

@@ -1,6 +1,5 @@
 #include "measure/object_transforms.h"
 
-#include "imaging/display_image.h"
 #include "measure/object_operations.h"
 #include "model/document.h"
 #include "model/tool_type.h"
@@ -133,6 +132,5 @@ void ScaleObjects(double fx, double fy) {
         if (std::isfinite(pixelsPerUnit) && pixelsPerUnit > 0)
             calibration.pixelsPerUnit = pixelsPerUnit;
     }
-    RefreshDisplayImage();
     RecomputeAll(true);
 }

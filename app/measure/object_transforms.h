@@ -64,6 +64,7 @@ void TransformObjects(const PointTransform& transform);
 // After a resize by (fx, fy) = (new width / old width, new height / old
 // height): scales the frame corners, the origin and every object; a Unit
 // line sets pixels per unit from its new length, so calibrated values stay
-// (without one the calibration stays and calibrated values scale). Then the
-// display is rebuilt, every object recomputed and `modified` set.
+// (without one the calibration stays and calibrated values scale). Then every
+// object is recomputed and `modified` set; the caller rebuilds the display
+// image first, since intensity measures sample it.
 void ScaleObjects(double fx, double fy);

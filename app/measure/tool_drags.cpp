@@ -250,7 +250,7 @@ void ToolInteraction::endRectangle(const PointerInput& input) {
         const QPointF corner0 = toImage(start);
         const QPointF corner1 = toImage(input.client);
         port_.setBusy(true);
-        AddMagicContourObject(QPoint(int(corner0.x()), int(corner0.y())),
+        AddMagicContourObject(port_.shownImage(), QPoint(int(corner0.x()), int(corner0.y())),
                               QPoint(int(corner1.x()), int(corner1.y())));
         port_.setBusy(false);
         port_.repaint(QRect());

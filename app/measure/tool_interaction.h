@@ -135,6 +135,10 @@ public:
     virtual void flashInfoBox(const MeasureObject& object) = 0;
     // The keyboard goes to the view while an object is drawn.
     virtual void takeFocus() = 0;
+    // What the view shows: the display image with the binary layer's
+    // overlay (the document's composite image), built when a command has
+    // dropped it. Magic Contour outlines regions in it.
+    virtual const QImage& shownImage() = 0;
 };
 
 // One mouse event: where, and the keys and button held.

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <vector>
 
 enum class UndoKind : int32_t {
@@ -60,13 +61,6 @@ struct UndoEntry {
     bool hasImage() const { return !image.isEmpty(); }
 };
 
-// What Undo changed, and so what the caller must refresh.
-enum class UndoResult : int32_t {
-    Nothing = 0,
-    ObjectsChanged = 1,
-    ImageStateChanged = 2,
-};
-
 // Pushes an empty entry of this kind, first dropping the oldest entry when
 // the limits are reached. When memory runs out, older entries are dropped
 // until the entry fits; false when none could be made even then.
@@ -90,17 +84,12 @@ void RecordUndo(UndoKind kind);
 // calls it whenever an object is selected, script or not.
 void RecordObjectEdited(const MeasureObject& object);
 
-// Restores the newest entry and pops it, then recomputes every object and
-// tells the windows. Nothing happens with an empty stack or without an image
-// window.
-UndoResult Undo();
-
 // Pops and frees every entry.
 void ClearUndo();
 
-// True when there is something to undo and undo can run now. An image window
-// that is gone clears the stack.
-bool CanUndo();
+// Takes the newest entry off the stack; nullopt when it is empty. Undo
+// (document/undo_command.h) restores what it holds.
+std::optional<UndoEntry> TakeNewestUndoEntry();
 
 // Read access for the windows, tests and benchmarks.
 const std::list<UndoEntry>& UndoEntries(); // newest first

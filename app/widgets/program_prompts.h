@@ -21,7 +21,7 @@ struct ProgramPrompts {
     std::function<SaveAnswer(bool unnamed, bool& doNotAsk)> askSaveList;
 };
 
-// Starts with the message boxes (prompts_dialog.cpp).
+// Starts with the message boxes (program_prompts.cpp).
 ProgramPrompts& TheProgramPrompts();
 // Resets the members to the message boxes.
 void UseMessageBoxPrompts();

@@ -6,6 +6,7 @@
 #include "binary/binary_display.h"
 #include "binary/test_analyze_objects_support.h"
 #include "core/document_fixture.h"
+#include "document/undo_command.h"
 #include "measure/center_fit.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "binary/binarization_session.h"
 #include "binary/binarize.h"
 #include "core/document_fixture.h"
+#include "document/undo_command.h"
 #include "support/random_image.h"
 
 #include <cmath>

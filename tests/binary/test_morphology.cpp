@@ -5,6 +5,7 @@
 
 #include "binary/morphology.h"
 #include "core/document_fixture.h"
+#include "document/undo_command.h"
 
 #include <opencv2/imgproc.hpp>
 

@@ -5,6 +5,7 @@
 
 #include "binary/noise_reduction.h"
 #include "core/document_fixture.h"
+#include "document/undo_command.h"
 #include "imaging/neighbourhood_buffers.h"
 
 #include <cmath>

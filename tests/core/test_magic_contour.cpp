@@ -6,6 +6,7 @@
 #include "document_fixture.h"
 
 #include "binary/binary_display.h"
+#include "document/undo_command.h"
 #include "measure/contour_trace.h"
 #include "measure/magic_contour.h"
 #include "measure/region_grow.h"
@@ -487,6 +488,12 @@ protected:
         document().displayImage = QImage();
         document().compositeImage = QImage();
     }
+    // What the image view hands over: the composite, built when dropped.
+    static const QImage& Shown() {
+        if (document().compositeImage.isNull())
+            BuildComposite();
+        return document().compositeImage;
+    }
 };
 
 TEST_F(AddMagicContourTest, AddsOneFinishedAreaThatUndoRemoves) {
@@ -495,7 +502,7 @@ TEST_F(AddMagicContourTest, AddsOneFinishedAreaThatUndoRemoves) {
     document().currentTool = 3211; // the Magic Contour tool
     TheSettings().magicContourTolerance = 5;
 
-    ASSERT_TRUE(AddMagicContourObject(QPoint(20, 18), QPoint(20, 18)));
+    ASSERT_TRUE(AddMagicContourObject(Shown(), QPoint(20, 18), QPoint(20, 18)));
     ASSERT_EQ(document().objects.size(), 1u);
     const MeasureObject& area = document().objects.front();
     EXPECT_EQ(area.toolType, tool::Area);
@@ -514,7 +521,7 @@ TEST_F(AddMagicContourTest, AddsOneFinishedAreaThatUndoRemoves) {
 TEST_F(AddMagicContourTest, FailureChangesNothing) {
     Open(GreyImage(30, 20, [](int, int) { return 90; }));
     document().modified = false;
-    EXPECT_FALSE(AddMagicContourObject(QPoint(10, 10), QPoint(10, 10)));
+    EXPECT_FALSE(AddMagicContourObject(Shown(), QPoint(10, 10), QPoint(10, 10)));
     EXPECT_TRUE(document().objects.empty());
     EXPECT_FALSE(document().objectUnderConstruction.has_value());
     EXPECT_EQ(UndoDepth(), 0);
@@ -522,7 +529,7 @@ TEST_F(AddMagicContourTest, FailureChangesNothing) {
 }
 
 TEST_F(AddMagicContourTest, NoDocumentNoObject) {
-    EXPECT_FALSE(AddMagicContourObject(QPoint(1, 1), QPoint(5, 5)));
+    EXPECT_FALSE(AddMagicContourObject(Shown(), QPoint(1, 1), QPoint(5, 5)));
     EXPECT_TRUE(document().objects.empty());
 }
 
@@ -546,7 +553,7 @@ TEST_F(AddMagicContourTest, BinaryOverlayCutsTheRegion) {
         TheSettings().overlayBinaryImage = c.overlay;
         TheSettings().hideBinaryLayer = c.hide;
         document().compositeImage = QImage();
-        ASSERT_TRUE(AddMagicContourObject(QPoint(30, 20), QPoint(30, 20)));
+        ASSERT_TRUE(AddMagicContourObject(Shown(), QPoint(30, 20), QPoint(30, 20)));
         ExpectOutlineOf(document().objects.front().points, c.region, width, height);
     }
 }

@@ -1,3 +1,4 @@
+#include "document/undo_command.h"
 #include "measure/calibration_operations.h"
 #include "measure/drawing_palette.h"
 #include "measure/info_anchor.h"

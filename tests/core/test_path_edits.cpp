@@ -1,3 +1,4 @@
+#include "document/undo_command.h"
 #include "measure/path_edits.h"
 
 #include "measure/compute_measures.h"

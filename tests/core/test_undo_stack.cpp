@@ -1,3 +1,4 @@
+#include "document/undo_command.h"
 #include "imaging/display_image.h"
 #include "model/layer_compression.h"
 #include "model/undo_stack.h"

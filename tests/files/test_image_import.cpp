@@ -4,6 +4,7 @@
 
 #include "formats/file_types.h"
 #include "formats/metafile_player.h"
+#include "model/recent_files.h"
 
 #include <QImageReader>
 

@@ -4,6 +4,7 @@
 // commands it repeats.
 #include "test_drawing_tools_support.h"
 
+#include "document/undo_command.h"
 #include "measure/intensity_calibration.h"
 #include "model/measure_column.h"
 #include "model/settings.h"

@@ -4,6 +4,7 @@
 // keys; the status-bar readouts; zoom and pan.
 #include "test_drawing_tools_support.h"
 
+#include "document/undo_command.h"
 #include "model/measure_column.h"
 #include "model/undo_stack.h"
 #include "shell/ui/status_bar_widget.h"

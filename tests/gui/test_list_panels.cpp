@@ -2,6 +2,7 @@
 // rows follow the objects of the image, header clicks sort, labels are edited
 // in place, the selection is mirrored both ways, Copy fills the clipboard and
 // the Columns dialog changes the columns of both panels.
+#include "document/undo_command.h"
 #include "lists/list_fixture.h"
 
 #include "lists/list_columns.h"

@@ -1,6 +1,7 @@
 // The Canny edge detector against a plain reference written from its
 // definition, its documented examples, the checks of the dialog's fields and
 // the dialog's commit.
+#include "document/undo_command.h"
 #include "imaging/canny_command.h"
 #include "imaging/canny_edges.h"
 #include "imaging/neighbourhood_buffers.h"

@@ -1,6 +1,7 @@
 // Quarter turns, flips, crop and resize of the document: image, binary
 // layer, frame corners, origin and objects move together, and one undo step
 // brings everything back.
+#include "document/undo_command.h"
 #include "imaging/crop_image.h"
 #include "imaging/neighbourhood_buffers.h"
 #include "imaging/resize_image.h"

@@ -1,6 +1,7 @@
 // The commands on the document: undo entries, view adjustments, the display
 // image, recomputed objects, and the working-copy commits of the previewing
 // dialogs.
+#include "document/undo_command.h"
 #include "imaging/background_correction.h"
 #include "imaging/color_operations.h"
 #include "imaging/despeckle.h"

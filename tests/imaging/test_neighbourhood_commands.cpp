@@ -1,6 +1,7 @@
 // The filter dialog's logic and the script forms on the document: preview,
 // OK with its undo entry and preview cache, Cancel, the size rule, the
 // remembered Color emboss setting.
+#include "document/undo_command.h"
 #include "imaging/filter_commands.h"
 #include "imaging/neighbourhood_buffers.h"
 

@@ -1,4 +1,5 @@
 // The previewing dialogs' logic without the dialogs.
+#include "document/undo_command.h"
 #include "imaging/color_operations.h"
 #include "imaging/previewing_commands.h"
 

@@ -1,5 +1,6 @@
 // Straighten Image: the correction angle, the rotated image with its grey
 // corners and rebuilt layer, objects that follow the image, and undo.
+#include "document/undo_command.h"
 #include "imaging/display_image.h"
 #include "imaging/neighbourhood_buffers.h"
 #include "imaging/straighten_image.h"

@@ -4,6 +4,7 @@
 #include "list_fixture.h"
 
 #include "document/document_operations.h"
+#include "document/undo_command.h"
 #include "lists/list_save_question.h"
 #include "measure/compute_measures.h"
 

@@ -2,6 +2,7 @@
 // computation of the same figures, and the rows the view shows.
 #include "list_fixture.h"
 
+#include "document/undo_command.h"
 #include "lists/cell_text.h"
 #include "lists/list_columns.h"
 

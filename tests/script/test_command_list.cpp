@@ -1,5 +1,6 @@
 // Command-list scripts: one command per line, run on the open image.
 #include "document/image_import.h"
+#include "document/undo_command.h"
 #include "imaging/display_image.h"
 #include "imaging/filter_commands.h"
 #include "imaging/image_commands.h"

@@ -1,5 +1,6 @@
 // FOREACH OBJECT, object properties, deletion marks and the single undo
 // entry of a run.
+#include "document/undo_command.h"
 #include "model/tool_type.h"
 #include "model/undo_stack.h"
 #include "script/script_errors.h"

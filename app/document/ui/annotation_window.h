@@ -1,6 +1,6 @@
 // The annotation window: a resizable tool window "Annotations", owned by the
 // main window, holding one rich-text editor for the document's annotation
-// text. The text lives in the document as RTF bytes (document/rtf_text.h);
+// text. The text lives in the document as RTF bytes (formats/rtf_text.h);
 // the window reads them when it opens and writes them back when asked
 // (`FetchAnnotationText`): before the document is saved and when it closes.
 //

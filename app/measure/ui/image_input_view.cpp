@@ -5,6 +5,8 @@
 // menu.
 #include "measure/ui/image_view.h"
 
+#include "binary/binary_display.h"
+
 #include "measure/context_menu_rules.h"
 #include "measure/object_drawing.h"
 #include "measure/object_operations.h"
@@ -99,6 +101,12 @@ public:
     }
     void flashInfoBox(const MeasureObject& object) override { view_.flashInfoBox(object); }
     void takeFocus() override { view_.setFocus(Qt::MouseFocusReason); }
+    const QImage& shownImage() override {
+        Document& document = TheDocument();
+        if (document.compositeImage.isNull())
+            BuildComposite();
+        return document.compositeImage;
+    }
 
 private:
     ImageView& view_;

@@ -9,6 +9,7 @@
 #include "document/document_operations.h"
 #include "document/import_binary_layer.h"
 #include "document/ui/annotation_window.h"
+#include "document/undo_command.h"
 #include "imaging/image_commands.h"
 #include "imaging/rotate_flip.h"
 #include "lists/ui/measurements_list_panel.h"

@@ -4,6 +4,7 @@
 
 #include "document/clipboard_import.h"
 #include "document/ui/annotation_window.h"
+#include "document/undo_command.h"
 #include "lists/list_entries.h"
 #include "lists/ui/measurements_list_panel.h"
 #include "measure/object_operations.h"

@@ -11,6 +11,7 @@
 #include "lists/list_file.h"
 #include "measure/ui/image_view.h"
 #include "model/document.h"
+#include "model/recent_files.h"
 #include "model/settings.h"
 #include "shell/command_line.h"
 #include "shell/recovery_file.h"

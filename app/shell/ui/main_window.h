@@ -85,13 +85,13 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // The menus and key bindings (menu_bar_window.cpp).
+    // The menus and key bindings (menu_bar.cpp).
     void buildActions();
     void buildMenus();
     void buildKeyBindings();
     void rebuildRecentFiles();
     void showPanelMenu(PanelKind kind, QPoint at);
-    // The command handlers (command_routing_window.cpp).
+    // The command handlers (command_routing.cpp).
     void registerHandlers();
     void imageCommand(const std::function<bool()>& command);
     void runOptionsDialog();
@@ -103,7 +103,7 @@ private:
     void resetWindowLayout();
     // The toolbar's button states, Repeat's among them.
     void refreshToolStrip();
-    // Opening and saving (document_flows_window.cpp).
+    // Opening and saving (document_flows.cpp).
     void openImage(const std::optional<QString>& path, bool replace);
     void save(bool saveAs);
     void refreshAfterDocumentChange();
@@ -114,7 +114,7 @@ private:
     void chooseAndOpenList();
     struct SaveQuestionHooks listQuestion();
     bool saveList(bool saveAs);
-    // The measuring tools (tool_commands_window.cpp).
+    // The measuring tools (tool_commands.cpp).
     void chooseTool(int id);
     void connectToolView();
     void disconnectToolView();

@@ -1,0 +1,132 @@
+#include "imaging/luma_threshold.h"
+
+#include "imaging/neighbourhood_buffers.h"
+#include "model/document.h"
+
+#include <algorithm>
+#include <new>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// 1000 x LumaGrey's numerator is 222 R + 707 G + 71 B; grey g lies in
+// [lower, upper] exactly when that sum lies in [1000 lower, 1000 upper + 999],
+// so no division is needed. With `low` <= `high`, one unsigned comparison
+// tells: sum - low <= high - low.
+ORVALIS_INLINE_KERNEL bool InRange(const uint8_t* pixel, uint32_t low, uint32_t range) {
+    const uint32_t sum = 222u * pixel[2] + 707u * pixel[1] + 71u * pixel[0];
+    return sum - low <= range;
+}
+
+#if defined(__x86_64__)
+// Sixteen pixels at a time with SSE2: each 32-bit lane takes one pixel's
+// bytes (B, G, R and a byte of the next pixel, gathered from four shifted
+// copies of a 16-byte load), pmaddwd sums 71 B + 222 R from the 16-bit halves
+// [B, R] and 707 G from [G, 0] exactly, and the range test is a signed
+// comparison after moving `low` to INT32_MIN. The AVX2 build of the same code
+// saves the register copies.
+constexpr int PrefetchDistance = 1024; // bytes
+
+struct LumaConstants {
+    __m128i lane[4] = {_mm_setr_epi32(-1, 0, 0, 0), _mm_setr_epi32(0, -1, 0, 0),
+                       _mm_setr_epi32(0, 0, -1, 0), _mm_setr_epi32(0, 0, 0, -1)};
+    __m128i halves = _mm_set1_epi32(0x00FF00FF);
+    __m128i blueRed = _mm_set1_epi32((222 << 16) | 71);
+    __m128i green = _mm_set1_epi32(707);
+    __m128i bias;
+    __m128i bound;
+
+    LumaConstants(uint32_t low, uint32_t range)
+        : bias(_mm_set1_epi32(static_cast<int32_t>(0x80000000u - low))),
+          bound(_mm_set1_epi32(static_cast<int32_t>(0x80000000u + range))) {}
+};
+
+// The four pixels starting at `at`: lanes all ones where a pixel is not set.
+ORVALIS_INLINE_KERNEL __m128i OutsideFour(const uint8_t* at, const LumaConstants& c) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i bgr = _mm_or_si128(
+        _mm_or_si128(_mm_and_si128(v, c.lane[0]), _mm_and_si128(_mm_slli_si128(v, 1), c.lane[1])),
+        _mm_or_si128(_mm_and_si128(_mm_slli_si128(v, 2), c.lane[2]),
+                     _mm_and_si128(_mm_slli_si128(v, 3), c.lane[3])));
+    const __m128i br = _mm_and_si128(bgr, c.halves);
+    const __m128i g = _mm_and_si128(_mm_srli_epi32(bgr, 8), c.halves);
+    const __m128i sum = _mm_add_epi32(_mm_madd_epi16(br, c.blueRed), _mm_madd_epi16(g, c.green));
+    return _mm_cmpgt_epi32(_mm_add_epi32(sum, c.bias), c.bound);
+}
+#endif
+
+// Layer bytes for `count` pixels of one row; returns how many are set.
+ORVALIS_ROW_KERNEL int64_t ThresholdRow(const uint8_t* pixel, uint8_t* out, int count, uint32_t low,
+                                        uint32_t range) {
+    int x = 0;
+    int64_t set = 0;
+#if defined(__x86_64__)
+    const LumaConstants constants(low, range);
+    const __m128i ones = _mm_set1_epi8(1), zero = _mm_setzero_si128();
+    __m128i counts = zero;
+    // The last load of a block reads 4 bytes beyond its 48.
+    for (; x + 18 <= count; x += 16) {
+        const uint8_t* at = pixel + 3 * x;
+        // The hardware prefetcher of virtual machines often falls behind a
+        // stream this fast; asking ahead triples the speed there.
+        _mm_prefetch(reinterpret_cast<const char*>(at) + PrefetchDistance, _MM_HINT_T0);
+        const __m128i first =
+            _mm_packs_epi32(OutsideFour(at, constants), OutsideFour(at + 12, constants));
+        const __m128i second =
+            _mm_packs_epi32(OutsideFour(at + 24, constants), OutsideFour(at + 36, constants));
+        const __m128i bytes = _mm_andnot_si128(_mm_packs_epi16(first, second), _mm_set1_epi8(-1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), bytes);
+        counts = _mm_add_epi64(counts, _mm_sad_epu8(_mm_and_si128(bytes, ones), zero));
+    }
+    set = _mm_cvtsi128_si64(counts) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(counts, counts));
+#endif
+    for (; x < count; ++x) {
+        const bool inside = InRange(pixel + 3 * x, low, range);
+        out[x] = inside ? 255 : 0;
+        set += inside;
+    }
+    return set;
+}
+
+} // namespace
+
+std::vector<uint8_t> ThresholdLuma(const ConstPixelView& source, int lower, int upper,
+                                   int64_t& setCount) {
+    const auto width = static_cast<size_t>(std::max(source.width, 0));
+    std::vector<uint8_t> layer(width * std::max(source.height, 0));
+    setCount = 0;
+    // Clamped bounds keep the products inside 32 bits; levels outside 0..255
+    // never occur, so clamping changes nothing.
+    const int32_t low = std::clamp(lower, -1, 256) * 1000;
+    const int32_t high = std::clamp(upper, -1, 256) * 1000 + 999;
+    if (layer.empty() || high < low)
+        return layer; // nothing lies in the range
+    const auto bands = RunInRowBands(
+        source.height, 3 * width, [] { return int64_t{0}; },
+        [&](int64_t& set, int firstRow, int endRow) {
+            for (int y = firstRow; y < endRow; ++y)
+                set += ThresholdRow(source.row(y), layer.data() + y * width, source.width,
+                                    static_cast<uint32_t>(low), static_cast<uint32_t>(high - low));
+        });
+    for (int64_t set : bands)
+        setCount += set;
+    return layer;
+}
+
+std::optional<double> Binarize(const QImage& source, int lower, int upper) {
+    Document& document = TheDocument();
+    const std::optional<ConstPixelView> view = ReadPixels(source);
+    if (!view || view->width != document.width || view->height != document.height)
+        return std::nullopt;
+    int64_t setCount = 0;
+    try {
+        document.binaryLayer.pixels = ThresholdLuma(*view, lower, upper, setCount);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+    const double total = static_cast<double>(view->width) * view->height;
+    return static_cast<double>(setCount) * 100.0 / total;
+}
+
