@@ -4,8 +4,9 @@ table of docs/architecture.md: a file may include its own folder and the
 folders its row lists under "may include", nothing else. Prints one line per
 offending include (file, line, include, both folders) and exits 1.
 
-    check_includes.py SOURCE_DIR    check the tree
-    check_includes.py --self-test   check that a wrong include is caught
+    check_includes.py SOURCE_DIR            check the tree
+    check_includes.py --graph SOURCE_DIR    print the include graph by folder and its cycles
+    check_includes.py --self-test           check that a wrong include is caught
 """
 import os
 import re
@@ -57,6 +58,51 @@ def resolve(include, including_file, root):
         if os.path.isfile(os.path.join(root, candidate)):
             return candidate
     return None
+
+
+def folder_edges(root, layers):
+    """{(from folder, to folder): number of includes} between different
+    folders of the table."""
+    edges = {}
+    for path, _, include in includes_of(root, layers):
+        target = resolve(include, path, root)
+        if target is None:
+            continue
+        source, destination = folder_of(path, layers), folder_of(target, layers)
+        if source and destination and source != destination:
+            edges[(source, destination)] = edges.get((source, destination), 0) + 1
+    return edges
+
+
+def cycles(edges):
+    """The folders that lie on a cycle of the graph, each cycle once."""
+    graph = {}
+    for source, destination in edges:
+        graph.setdefault(source, set()).add(destination)
+    found = []
+    def walk(start, node, path):
+        for following in sorted(graph.get(node, ())):
+            if following == start:
+                found.append(path + [start])
+            elif following not in path and following > start:
+                walk(start, following, path + [following])
+    for start in sorted(graph):
+        walk(start, start, [start])
+    return found
+
+
+def includes_of(root, layers):
+    """(file, line, include) for every #include "..." under app/ and tools/."""
+    for top in ('app', 'tools'):
+        for directory, _, names in os.walk(os.path.join(root, top)):
+            for name in sorted(names):
+                if not name.endswith(('.h', '.cpp')):
+                    continue
+                path = os.path.relpath(os.path.join(directory, name), root)
+                with open(os.path.join(root, path), encoding='utf-8', errors='replace') as text:
+                    content = text.read()
+                for match in INCLUDE.finditer(content):
+                    yield path, content.count('\n', 0, match.start()) + 1, match.group(1)
 
 
 def check(root):
@@ -120,6 +166,14 @@ def self_test():
 def main(argv):
     if argv[1:] == ['--self-test']:
         return self_test()
+    if len(argv) == 3 and argv[1] == '--graph':
+        layers = read_layer_table(os.path.join(argv[2], 'docs', 'architecture.md'))
+        edges = folder_edges(argv[2], layers)
+        for (source, destination), count in sorted(edges.items()):
+            print(f'{source:18} -> {destination:18} {count}')
+        found = cycles(edges)
+        print('cycles between folders:', '; '.join(' -> '.join(c) for c in found) if found else 'none')
+        return 1 if found else 0
     if len(argv) != 2:
         print(__doc__)
         return 2
