@@ -3,26 +3,12 @@
 #include "lists/cell_text.h"
 #include "lists/list_columns.h"
 #include "measure/compute_measures.h"
+#include "measure/tool_measures.h"
 #include "model/tool_names.h"
 
 #include <cmath>
 
 namespace {
-
-using namespace slot;
-
-constexpr int LengthSlots[] = {Length};
-constexpr int AngleSlots[] = {Angle};
-constexpr int PerpendicularSlots[] = {Length, Angle};
-constexpr int AreaSlots[] = {Area, Perimeter, AvgIntensity, Red, Green,
-                             Blue, Length,    Width,        Hue, Roundness};
-constexpr int CenterSlots[] = {Radius};
-constexpr int CircleSlots[] = {Area, Perimeter, AvgIntensity, Red, Green, Blue, Hue, Radius};
-constexpr int RectangleSlots[] = {Area, Perimeter, AvgIntensity, Red, Green,
-                                  Blue, Width,     Height,       Hue};
-constexpr int MarkerSlots[] = {X, Y};
-constexpr int EllipseSlots[] = {Area, Perimeter, Length, Width};
-constexpr int ArcSlots[] = {Length, Width, Height, Angle, Radius};
 
 constexpr const char* Headers[StatisticsColumnCount] = {"Tool", "Measure", "n",  "Mean",
                                                         "SD",   "Min",     "Max"};
@@ -61,34 +47,7 @@ QString StatisticsColumnHeader(int index) {
 }
 
 std::span<const int> GatheredSlots(ToolType type) {
-    switch (type) {
-    case tool::Length:
-    case tool::Middle:
-    case tool::Path:
-        return LengthSlots;
-    case tool::Angle:
-        return AngleSlots;
-    case tool::Perpendicular:
-        return PerpendicularSlots;
-    case tool::Area:
-        return AreaSlots;
-    case tool::Center:
-        return CenterSlots;
-    case tool::Circle:
-        return CircleSlots;
-    case tool::Rectangle:
-    case tool::Barcode:
-        return RectangleSlots;
-    case tool::Marker1:
-    case tool::Marker2:
-        return MarkerSlots;
-    case tool::Ellipse:
-        return EllipseSlots;
-    case tool::Arc:
-        return ArcSlots;
-    default:
-        return {};
-    }
+    return MeasuresOfTool(type).statisticsSlots;
 }
 
 Statistics& TheStatistics() {

@@ -8,6 +8,7 @@
 #include "measure/measure_texts.h"
 #include "measure/object_drawing.h"
 #include "measure/polygon_measures.h"
+#include "measure/tool_measures.h"
 #include "model/document.h"
 #include "model/document_events.h"
 #include "model/pixel_coordinates.h"
@@ -26,24 +27,6 @@ constexpr int ObjectUnitLength = UnitCapacity - 3; // at most 15 characters
 
 using namespace column;
 
-constexpr std::array unitColumns{Length};
-constexpr std::array lengthColumns{Length, Left, Right, Top, Bottom};
-constexpr std::array middleColumns{Length, Left, Right, Top, Bottom, X, Y};
-constexpr std::array angleColumns{Angle};
-constexpr std::array perpendicularColumns{Length, Angle, X, Y};
-constexpr std::array pathColumns{Length, Left, Right, Top, Bottom};
-constexpr std::array areaColumns{Area, Perimeter, AvgIntensity, Red,   Green, Blue,   Length, Width,
-                                 Hue,  Roundness, Left,         Right, Top,   Bottom, X,      Y};
-constexpr std::array centerColumns{Radius, X, Y};
-constexpr std::array circleColumns{Area, Perimeter, AvgIntensity, Red, Green,  Blue, Hue,
-                                   Left, Right,     Radius,       Top, Bottom, X,    Y};
-constexpr std::array rectangleColumns{Area,   Perimeter, AvgIntensity, Red,   Green, Blue,  Width,
-                                      Height, Hue,       Left,         Right, Top,   Bottom};
-constexpr std::array markerColumns{Left, Right, Top, Bottom, X, Y};
-constexpr std::array barcodeColumns{Area, Perimeter, Width, Height, Left, Right, Top, Bottom};
-constexpr std::array ellipseColumns{Area,  Perimeter, AvgIntensity, Red,       Green, Blue, Length,
-                                    Width, Hue,       Angle,        Roundness, X,     Y};
-constexpr std::array arcColumns{Length, Width, Height, Angle, Radius, X, Y};
 
 QString UtilkitNumberText(double value) {
     char16_t buffer[64];
@@ -90,16 +73,15 @@ private:
 };
 
 QString UnitOf(ToolType type, const MeasureContext& context) {
-    switch (type) {
-    case tool::Unit:
+    switch (MeasuresOfTool(type).unit) {
+    case MeasureUnit::Pixels:
         return QStringLiteral("pixels");
-    case tool::Angle:
-    case tool::Marker1:
-    case tool::Marker2:
+    case MeasureUnit::None:
         return QString();
-    default:
-        return context.unitAbbreviation.left(ObjectUnitLength);
+    case MeasureUnit::Calibrated:
+        break;
     }
+    return context.unitAbbreviation.left(ObjectUnitLength);
 }
 
 IntensityValues Sample(const MeasureObject& object, const MeasureContext& context) {
@@ -409,39 +391,7 @@ void AnnounceMeasures(MeasureObject& object) {
 }
 
 std::span<const MeasureColumn> MeasuredColumns(ToolType type) {
-    switch (type) {
-    case tool::Unit:
-        return unitColumns;
-    case tool::Length:
-        return lengthColumns;
-    case tool::Middle:
-        return middleColumns;
-    case tool::Angle:
-        return angleColumns;
-    case tool::Perpendicular:
-        return perpendicularColumns;
-    case tool::Path:
-        return pathColumns;
-    case tool::Area:
-        return areaColumns;
-    case tool::Center:
-        return centerColumns;
-    case tool::Circle:
-        return circleColumns;
-    case tool::Rectangle:
-        return rectangleColumns;
-    case tool::Marker1:
-    case tool::Marker2:
-        return markerColumns;
-    case tool::Barcode:
-        return barcodeColumns;
-    case tool::Ellipse:
-        return ellipseColumns;
-    case tool::Arc:
-        return arcColumns;
-    default:
-        return {};
-    }
+    return MeasuresOfTool(type).filled;
 }
 
 QString MeasureColumnHeader(MeasureColumn column) {

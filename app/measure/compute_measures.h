@@ -1,8 +1,9 @@
 // The measures and the info-box text of one measurement object.
 //
 // What each tool type measures, with formulas, units, ranges and degenerate
-// cases, is written down for users in docs/measures.md; MeasuredColumns below
-// is the same table in code, and a test keeps the two in step.
+// cases, is written down for users in docs/measures.md; the table of
+// measure/tool_measures.h is the same in code, and a test keeps the two in
+// step.
 #pragma once
 
 #include "measure/calibration_operations.h"
@@ -63,7 +64,8 @@ void AnnounceMeasures(MeasureObject& object);
 // differences of its first and third corners, truncated.
 QSize CropRectangleSize(const MeasureObject& cropRectangle);
 
-// The columns a tool type fills (when its points allow), in column order.
+// The columns a tool type fills (when its points allow), in column order:
+// MeasuresOfTool(type).filled.
 std::span<const MeasureColumn> MeasuredColumns(ToolType type);
 
 // The measurements-list header of a measure column; empty for reserved ids.
