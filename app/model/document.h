@@ -46,7 +46,7 @@ struct ViewState {
     int32_t scrollX = 0;
     int32_t scrollY = 0;
     int32_t selectedCount = 0;
-    bool imageWindowExists = false; // the GUI sets it; undo needs the window
+    bool imageWindowExists = false; // the image view sets it; undo needs the window
     bool modalOperation = false;    // a drag or dialog of the view is in progress
     double fitZoomPercent = 100.0;  // the zoom the view shows while zoomPercent is -1 (fit)
 };

@@ -34,11 +34,15 @@ private:
     ImageView& view_;
 };
 
-ImageView::~ImageView() = default;
+// The image window exists while this view does: undo runs only then.
+ImageView::~ImageView() {
+    TheDocument().view.imageWindowExists = false;
+}
 
 ImageView::ImageView(QWidget* parent)
     : QAbstractScrollArea(parent), observer_(std::make_unique<Observer>(*this)),
       infoBoxes_(std::make_unique<InfoBoxCache>()) {
+    TheDocument().view.imageWindowExists = true;
     createInteraction();
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);

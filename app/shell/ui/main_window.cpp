@@ -79,7 +79,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     TheDocumentFileHooks().fetchAnnotationText = FetchAnnotationText;
     TheListFileHooks().showMessage = warn;
     AddDocumentObserver(this);
-    TheDocument().view.imageWindowExists = true;
     resize(1100, 720);
     refreshCommandStates();
 }
@@ -87,7 +86,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 MainWindow::~MainWindow() {
     disconnectToolView();
     RemoveDocumentObserver(this);
-    TheDocument().view.imageWindowExists = false;
     SetImageMessageSink(nullptr);
     TheDocumentFileHooks().showMessage = nullptr;
     TheDocumentFileHooks().fetchAnnotationText = nullptr;
