@@ -1,5 +1,5 @@
 // orvalis-cli where no desktop session is: no display (`make run` on a
-// server).
+// server) and no XDG_RUNTIME_DIR (cron, plain ssh).
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +63,77 @@ TEST(MakeRunHeadless, DescribesEverySampleImage) {
             << run.out.toStdString();
         EXPECT_GE(run.out.indexOf(described, name), 0) << run.out.toStdString();
     }
+}
+
+class NoRuntimeFolder : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(temporary.isValid());
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+    }
+
+    // The folder the tool keeps for itself in TMPDIR.
+    QString privateFolder() const {
+        return temporary.filePath(QStringLiteral("orvalis-cli-runtime-%1").arg(geteuid()));
+    }
+
+    Finished info() const {
+        return RunWith(QStringLiteral(ORVALIS_CLI),
+                   {QStringLiteral("info"), SampleFolder() + QStringLiteral("/ihc-micrograph.jpg")},
+                   environment);
+    }
+
+    static unsigned Mode(const QString& path) {
+        struct stat status {};
+        if (lstat(QFile::encodeName(path).constData(), &status) != 0)
+            return 0;
+        return status.st_mode & 07777;
+    }
+
+    QTemporaryDir temporary;
+    QProcessEnvironment environment;
+};
+
+// Qt's "XDG_RUNTIME_DIR not set" warning on every call would bury the
+// program's own messages in cron mail.
+TEST_F(NoRuntimeFolder, StandardErrorStaysEmpty) {
+    const Finished first = info();
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_TRUE(first.err.isEmpty()) << first.err.toStdString();
+    EXPECT_TRUE(first.out.startsWith(QStringLiteral("Image: 512 x 512 pixels")));
+    EXPECT_TRUE(QFileInfo(privateFolder()).isDir());
+    EXPECT_EQ(Mode(privateFolder()), 0700u);
+
+    // The next call finds the folder and takes it as it is.
+    const Finished second = info();
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_TRUE(second.err.isEmpty()) << second.err.toStdString();
+}
+
+// A folder of ours that others can read is closed before Qt sees it, as Qt
+// would refuse it with a warning.
+TEST_F(NoRuntimeFolder, AnOpenFolderOfOursIsClosed) {
+    ASSERT_TRUE(QDir().mkpath(privateFolder()));
+    ASSERT_EQ(chmod(QFile::encodeName(privateFolder()).constData(), 0755), 0);
+    const Finished run = info();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    EXPECT_EQ(Mode(privateFolder()), 0700u);
+}
+
+// Something else under that name is never used: Qt's own warning then
+// stands, as it is a real one.
+TEST_F(NoRuntimeFolder, AFileUnderTheNameIsLeftAlone) {
+    QFile blocker(privateFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.write("not a folder");
+    blocker.close();
+    const Finished run = info();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("XDG_RUNTIME_DIR"))) << run.err.toStdString();
+    EXPECT_TRUE(QFileInfo(privateFolder()).isFile());
 }
 
 } // namespace
