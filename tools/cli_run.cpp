@@ -1,6 +1,7 @@
 // orvalis-cli run [--save DIR] [--export-list FILE.orl] SCRIPT [IMAGE ...]:
 // runs a script once per image, each opened as the program's Open does, or
-// once without an image. ECHO output goes to standard output as the output
+// once without an image. SCRIPT is a script file, or the script itself when
+// it starts with "{". ECHO output goes to standard output as the output
 // window would show it; the program's messages, a script error included,
 // go to standard error. A failed image does not stop the batch, but the
 // exit status tells.
@@ -68,6 +69,26 @@ std::optional<QString> ReadScriptFile(const QString& path) {
     return text;
 }
 
+// The script of the SCRIPT argument: the argument itself when its first
+// character after blanks is "{", so that a one-line batch needs no file;
+// otherwise the file it names (a file whose name starts with "{" is named
+// as "./{...}").
+std::optional<QString> ScriptOfArgument(const QString& argument) {
+    qsizetype first = 0;
+    while (first < argument.size() && argument[first].isSpace())
+        ++first;
+    if (first == argument.size() || argument[first] != u'{')
+        return ReadScriptFile(argument);
+    // The script reader skips only spaces and line breaks before "{"; other
+    // blanks become spaces, so that error lines and positions still count
+    // from the argument's start.
+    QString text = argument;
+    for (qsizetype i = 0; i < first; ++i)
+        if (text[i] != u'\r' && text[i] != u'\n')
+            text[i] = u' ';
+    return text;
+}
+
 // The output window turns a carriage return and line feed into one line
 // break; a terminal wants a plain line feed.
 QString TerminalText(QString piece) {
@@ -84,7 +105,7 @@ int RunScriptCommand(const QStringList& arguments) {
         err << "usage: orvalis-cli run [--save DIR] [--export-list FILE.orl] SCRIPT [IMAGE ...]\n";
         return 2;
     }
-    const std::optional<QString> script = ReadScriptFile(parsed->script);
+    const std::optional<QString> script = ScriptOfArgument(parsed->script);
     if (!script) {
         err << "orvalis-cli: cannot read the script \"" << parsed->script << "\"\n";
         return 1;

@@ -123,6 +123,40 @@ TEST_F(CliRun, TheListGathersTheObjectsOfEveryImage) {
     EXPECT_EQ(TheMeasurementsList().entryCount(), objects);
 }
 
+// README's batch example passes the script itself on the command line; it
+// runs as the same script from a file does.
+TEST_F(CliRun, AScriptArgumentStartingWithABraceIsTheScriptItself) {
+    QFile readme(QStringLiteral(ORVALIS_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly | QIODevice::Text));
+    QString example;
+    for (const QString& line : QString::fromUtf8(readme.readAll()).split(u'\n'))
+        if (line.trimmed().startsWith(QStringLiteral("orvalis-cli run '{")))
+            example = line.trimmed();
+    ASSERT_FALSE(example.isEmpty()) << "README shows no inline batch example";
+    const qsizetype open = example.indexOf(u'\'');
+    const qsizetype close = example.lastIndexOf(u'\'');
+    const QString script = example.mid(open + 1, close - open - 1);
+    QStringList images = example.mid(close + 1).split(u' ', Qt::SkipEmptyParts);
+    ASSERT_FALSE(images.isEmpty());
+    for (QString& image : images)
+        image = QStringLiteral(ORVALIS_SOURCE_DIR "/") + image;
+
+    const RunOutput fromFile = Cli(QStringList{WriteScript(script.toUtf8())} + images);
+    ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err.toStdString();
+    EXPECT_GT(fromFile.out.trimmed().toInt(), 10) << fromFile.out.toStdString(); // nuclei
+
+    for (const QString& text : {script, QStringLiteral(" \r\n\t ") + script}) {
+        const RunOutput inline_ = Cli(QStringList{text} + images);
+        EXPECT_EQ(inline_.exitCode, 0) << inline_.err.toStdString();
+        EXPECT_EQ(inline_.out, fromFile.out);
+    }
+    // Anything else still names a file.
+    const RunOutput missing = Cli({QStringLiteral("ECHO(1)")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("cannot read the script")))
+        << missing.err.toStdString();
+}
+
 TEST_F(CliRun, FailuresAreReportedAndTheBatchGoesOn) {
     const QString script = WriteScript("{ ECHO(IMG.WIDTH:0, ';') }");
     const RunOutput run =
