@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTextStream>
 
@@ -89,6 +90,36 @@ std::optional<QString> ScriptOfArgument(const QString& argument) {
     return text;
 }
 
+// The documents --save writes, one per image in argument order: "<name>.orz"
+// for the image's name without its extension. Names that several images
+// share (a.png and a.tif, or two folders) would overwrite each other: the
+// first image keeps the name, the others take the first free "<name>-N.orz"
+// (N from 2), skipping every name some image has of its own. Names are
+// compared without regard to case, as on the FAT and SMB folders batches
+// are often saved to. Deterministic: a second run writes the same names.
+QStringList SavedDocumentNames(const QStringList& images) {
+    const auto key = [](const QString& name) { return name.toCaseFolded(); };
+    QStringList own;
+    QSet<QString> taken;
+    for (const QString& image : images) {
+        own.append(QFileInfo(image).completeBaseName());
+        taken.insert(key(own.back()));
+    }
+    QStringList names;
+    QSet<QString> given;
+    for (const QString& name : own) {
+        QString chosen = name;
+        for (int number = 2; given.contains(key(chosen)); ++number) {
+            chosen = name + u'-' + QString::number(number);
+            if (taken.contains(key(chosen)))
+                chosen = name; // some image's own name: keep looking
+        }
+        given.insert(key(chosen));
+        names.append(chosen + QLatin1String(".orz"));
+    }
+    return names;
+}
+
 // The output window turns a carriage return and line feed into one line
 // break; a terminal wants a plain line feed.
 QString TerminalText(QString piece) {
@@ -143,7 +174,18 @@ int RunScriptCommand(const QStringList& arguments) {
         ResetDocument(false);
         allDone = runOnce();
     }
-    for (const QString& image : parsed->images) {
+    const QStringList savedNames = SavedDocumentNames(parsed->images);
+    if (!parsed->saveFolder.isEmpty()) {
+        for (qsizetype i = 0; i < parsed->images.size(); ++i) {
+            const QString& image = parsed->images[i];
+            if (savedNames[i] != QFileInfo(image).completeBaseName() + QLatin1String(".orz"))
+                err << "orvalis-cli: \"" << image << "\" is saved as \"" << savedNames[i]
+                    << "\": an image before it has its name\n";
+        }
+        err.flush();
+    }
+    for (qsizetype i = 0; i < parsed->images.size(); ++i) {
+        const QString& image = parsed->images[i];
         ResetDocument(false);
         if (!OpenFileIntoDocument(image, false) || !TheDocument().hasImage()) {
             if (!messages.anyShown())
@@ -156,9 +198,7 @@ int RunScriptCommand(const QStringList& arguments) {
             continue;
         }
         if (!parsed->saveFolder.isEmpty()) {
-            const QString target =
-                QDir(parsed->saveFolder)
-                    .filePath(QFileInfo(image).completeBaseName() + QLatin1String(".orz"));
+            const QString target = QDir(parsed->saveFolder).filePath(savedNames[i]);
             if (!SaveDocumentFile(target))
                 allDone = false;
         }
