@@ -187,7 +187,7 @@ int RunScriptCommand(const QStringList& arguments) {
     for (qsizetype i = 0; i < parsed->images.size(); ++i) {
         const QString& image = parsed->images[i];
         ResetDocument(false);
-        if (!OpenFileIntoDocument(image, false) || !TheDocument().hasImage()) {
+        if (!OpenFileAsDocument(image, false) || !TheDocument().hasImage()) {
             if (!messages.anyShown())
                 err << "orvalis-cli: cannot open \"" << image << "\"\n";
             allDone = false;

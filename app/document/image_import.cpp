@@ -4,6 +4,7 @@
 #include "document/document.h"
 #include "document/file_types.h"
 #include "document/image_messages.h"
+#include "imaging/display_image.h"
 #include "imaging/image_commands.h"
 #include "shell/settings.h"
 #include "utilkit/utilkit.h"
@@ -224,6 +225,17 @@ bool OpenFileIntoDocument(const QString& path, bool replace) {
     return true;
 }
 
+bool OpenFileAsDocument(const QString& path, bool replace) {
+    if (!OpenFileIntoDocument(path, replace))
+        return false;
+    // Intensity measures sample the display image, which a window would
+    // otherwise build only when it first paints: after the recompute.
+    RefreshDisplayImage();
+    RecomputeAfterLoad();
+    TheDocument().modified = false;
+    return true;
+}
+
 bool OpenImageCommand(const std::optional<QString>& path, bool replace,
                       const OpenImageCallbacks& callbacks) {
     if (!ConfirmDiscard(callbacks.discard))
@@ -241,14 +253,12 @@ bool OpenImageCommand(const std::optional<QString>& path, bool replace,
 
     if (callbacks.setWaitCursor)
         callbacks.setWaitCursor(true);
-    if (OpenFileIntoDocument(chosen, replace)) {
+    if (OpenFileAsDocument(chosen, replace)) {
         AddRecentFile(chosen, TheSettings().recentImageFiles);
         if (callbacks.showImagePanel)
             callbacks.showImagePanel();
         if (callbacks.showDocument)
             callbacks.showDocument(TheDocument().fileName);
-        RecomputeAfterLoad();
-        TheDocument().modified = false;
         if (callbacks.addToRecentDocuments)
             callbacks.addToRecentDocuments(chosen);
     } else {

@@ -48,6 +48,13 @@ ImportHooks DefaultImportHooks();
 bool OpenImageCommand(const std::optional<QString>& path, bool replace,
                       const OpenImageCallbacks& callbacks);
 
+// Opens `path` as the Open command does, without its windows: the file into
+// the document, the display image built, then every object measured again
+// (stored measures may be missing or stale: another program or an older
+// version wrote the file) and the document unmodified. orvalis-cli opens its files here. False after a
+// failure, with the message shown.
+bool OpenFileAsDocument(const QString& path, bool replace);
+
 // Loads `path` into the document: document files, raster images, metafiles
 // and DICOM files by their file type. With `replace` the objects and the
 // calibration of the current document stay. False after a failure, with the
