@@ -11,6 +11,7 @@
 
 #include "document/document_file.h"
 #include "document/metafile_player.h"
+#include "document/undo_stack.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -111,28 +112,22 @@ ImportHooks& TheImportHooks() {
     return hooks;
 }
 
-bool ImportWithGdiPlus(const QString& path) {
-    Document& document = TheDocument();
+std::optional<QImage> ImportWithGdiPlus(const QString& path) {
     QImage image = ReadRasterOrMetafile(path);
     if (image.isNull() || image.width() == 0 || image.height() == 0) {
         ShowImageMessage(
             Truncated(QStringLiteral("File %1\ndoes not contain image data.").arg(path)));
-        document.image = QImage();
-        return false;
+        return std::nullopt;
     }
-    document.image = std::move(image);
-    document.width = document.image.width();
-    document.height = document.image.height();
-    SetDefaultGeometry(document);
-    return true;
+    return image;
 }
 
-bool ImportDicom(const QString& path, bool showErrors) {
-    const auto fail = [&](const QString& libraryText) {
+std::optional<DicomImport> ImportDicom(const QString& path, bool showErrors) {
+    const auto fail = [&](const QString& libraryText) -> std::optional<DicomImport> {
         if (showErrors)
             ShowImageMessage(libraryText.isEmpty() ? QStringLiteral("Cannot read this file.    ")
                                                    : libraryText);
-        return false;
+        return std::nullopt;
     };
     // The library takes 8-bit paths of at most 259 bytes.
     const QByteArray dicomPath = QFile::encodeName(path);
@@ -142,34 +137,64 @@ bool ImportDicom(const QString& path, bool showErrors) {
         return fail(QString());
 
     int64_t reserved = 0;
-    double contrast = 0, spacingX = 0, spacingY = 0;
+    DicomImport dicom;
     char error[DicomErrorCapacity] = {};
-    if (!ReadDicomFile(dicomPath.constData(), bitmapName.constData(), &reserved, &contrast,
-                       &spacingX, &spacingY, error)) {
+    if (!ReadDicomFile(dicomPath.constData(), bitmapName.constData(), &reserved, &dicom.contrast,
+                       &dicom.spacingX, &dicom.spacingY, error)) {
         QFile::remove(bitmapPath);
         error[DicomErrorCapacity - 1] = '\0';
         return fail(QString::fromLocal8Bit(error));
     }
-    const bool imported = ImportWithGdiPlus(bitmapPath);
+    std::optional<QImage> image = ImportWithGdiPlus(bitmapPath);
     QFile::remove(bitmapPath);
-    if (!imported)
-        return false;
-    NormaliseImage();
+    if (!image)
+        return std::nullopt;
+    dicom.image = std::move(*image);
+    return dicom;
+}
 
-    if (!(contrast > 0.0) && TheImportHooks().contrastAutoFix)
+namespace {
+
+// The new image with the default origin and frame corners.
+void InstallImage(QImage image) {
+    Document& document = TheDocument();
+    document.image = std::move(image);
+    document.width = document.image.width();
+    document.height = document.image.height();
+    SetDefaultGeometry(document);
+}
+
+void InstallDicom(DicomImport dicom) {
+    InstallImage(std::move(dicom.image));
+    NormaliseImage();
+    if (!(dicom.contrast > 0.0) && TheImportHooks().contrastAutoFix)
         TheImportHooks().contrastAutoFix();
 
     Document& document = TheDocument();
     // Square pixels of a known size calibrate the image in millimetres.
-    if (spacingX == spacingY && std::isfinite(spacingX) && spacingX > 0.0) {
+    if (dicom.spacingX == dicom.spacingY && std::isfinite(dicom.spacingX) && dicom.spacingX > 0.0) {
         document.calibration.unitValue = 1.0;
-        document.calibration.pixelsPerUnit = 1.0 / spacingX;
+        document.calibration.pixelsPerUnit = 1.0 / dicom.spacingX;
         document.calibration.unitName = QStringLiteral("millimeter");
         document.calibration.unitAbbreviation = QStringLiteral("mm");
     }
     SetDefaultGeometry(document);
-    return true;
 }
+
+std::optional<StoredDocument> ReadDocumentFile(const QString& path) {
+    const std::u16string name = path.toStdU16String();
+    bool isStorage = false;
+    UKStorage* storage = OpenStorage(name.c_str(), &isStorage);
+    if (!storage) {
+        ShowImageMessage(QStringLiteral("Cannot open Storage file."));
+        return std::nullopt;
+    }
+    std::optional<StoredDocument> stored = ReadStoredDocument(storage, false);
+    CloseStorage(&storage);
+    return stored;
+}
+
+} // namespace
 
 bool OpenFileIntoDocument(const QString& path, bool replace) {
     // Readable at all? The library's error text says why not.
@@ -184,37 +209,42 @@ bool OpenFileIntoDocument(const QString& path, bool replace) {
         FIOClose(&handle);
     }
 
-    ResetDocument(replace);
-    Document& document = TheDocument();
+    // The file is read and decoded before the document is reset: a file that
+    // fails leaves the open document as it was, instead of an empty window.
     const FileType type = FileTypeFromPath(path);
-    document.fileType = type;
-
     if (type == FileType::Document) {
-        const std::u16string name = path.toStdU16String();
-        bool isStorage = false;
-        UKStorage* storage = OpenStorage(name.c_str(), &isStorage);
-        if (!storage) {
-            ShowImageMessage(QStringLiteral("Cannot open Storage file."));
+        std::optional<StoredDocument> stored = ReadDocumentFile(path);
+        if (!stored)
             return false;
-        }
-        const bool read = ReadDocumentStreams(storage, false);
-        CloseStorage(&storage);
-        if (!read)
-            return false;
+        ResetDocument(replace);
+        TheDocument().fileType = type;
+        InstallStoredDocument(std::move(*stored), false);
         NormaliseImage();
-        document.fileName = path;
+        TheDocument().fileName = path;
         return true;
     }
 
-    bool imported = false;
-    if (type == FileType::Dicom)
-        imported = ImportDicom(path, true);
-    else if (type == FileType::NotRecognised)
-        imported = ImportDicom(path, false) || ImportWithGdiPlus(path);
-    else
-        imported = ImportWithGdiPlus(path);
-    if (!imported)
+    std::optional<DicomImport> dicom;
+    std::optional<QImage> image;
+    if (type == FileType::Dicom) {
+        dicom = ImportDicom(path, true);
+    } else if (type == FileType::NotRecognised) {
+        dicom = ImportDicom(path, false);
+        if (!dicom)
+            image = ImportWithGdiPlus(path);
+    } else {
+        image = ImportWithGdiPlus(path);
+    }
+    if (!dicom && !image)
         return false;
+
+    ResetDocument(replace);
+    Document& document = TheDocument();
+    document.fileType = type;
+    if (dicom)
+        InstallDicom(std::move(*dicom));
+    else
+        InstallImage(std::move(*image));
 
     document.fileName.clear();
     if (TheSettings().checkNewImagesForBarcodes && TheImportHooks().scanNewImage)
@@ -238,7 +268,9 @@ bool OpenFileAsDocument(const QString& path, bool replace) {
 
 bool OpenImageCommand(const std::optional<QString>& path, bool replace,
                       const OpenImageCallbacks& callbacks) {
-    if (!ConfirmDiscard(callbacks.discard))
+    // The question may save the document; its undo history stays until a
+    // new document has actually been read.
+    if (!AskToSaveChanges(callbacks.discard))
         return false;
     QString chosen;
     if (path) {
@@ -254,6 +286,7 @@ bool OpenImageCommand(const std::optional<QString>& path, bool replace,
     if (callbacks.setWaitCursor)
         callbacks.setWaitCursor(true);
     if (OpenFileAsDocument(chosen, replace)) {
+        ClearUndo();
         AddRecentFile(chosen, TheSettings().recentImageFiles);
         if (callbacks.showImagePanel)
             callbacks.showImagePanel();
@@ -261,8 +294,6 @@ bool OpenImageCommand(const std::optional<QString>& path, bool replace,
             callbacks.showDocument(TheDocument().fileName);
         if (callbacks.addToRecentDocuments)
             callbacks.addToRecentDocuments(chosen);
-    } else {
-        ResetDocument(false);
     }
     if (callbacks.setWaitCursor)
         callbacks.setWaitCursor(false);
