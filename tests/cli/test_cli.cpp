@@ -204,7 +204,8 @@ TEST_F(Cli, StoredMeasuresAreMeasuredAgainOnOpen) {
     };
     QFile script(path("lengths.txt"));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("{ FOREACH OBJECT { ECHO(OBJ.TYPE:0, '=', OBJ.LENGTH:3, '/', OBJ.AREA:3, ';') } }");
+    script.write(
+        "{ FOREACH OBJECT { ECHO(OBJ.TYPE:0, '=', OBJ.LENGTH:3, '/', OBJ.AREA:3, ';') } }");
     script.close();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,15 +216,18 @@ TEST_F(Cli, StoredMeasuresAreMeasuredAgainOnOpen) {
         // 80 pixels at 2 pixels per millimetre; a radius of 5 mm.
         const CliResult info = RunCli({QStringLiteral("info"), QStringLiteral("--json"), file});
         ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
-        const QJsonArray objects =
-            QJsonDocument::fromJson(info.out.toUtf8()).object()[QStringLiteral("objects")].toArray();
+        const QJsonArray objects = QJsonDocument::fromJson(info.out.toUtf8())
+                                       .object()[QStringLiteral("objects")]
+                                       .toArray();
         ASSERT_EQ(objects.size(), 2);
-        const QJsonObject lengthMeasures = objects[0].toObject()[QStringLiteral("measures")].toObject();
+        const QJsonObject lengthMeasures =
+            objects[0].toObject()[QStringLiteral("measures")].toObject();
         EXPECT_EQ(lengthMeasures[QStringLiteral("Length")].toDouble(), 40.0);
         EXPECT_FALSE(lengthMeasures.contains(QStringLiteral("Area")));
         EXPECT_EQ(objects[0].toObject()[QStringLiteral("infoBoxText")].toString(),
                   length.infoBoxText);
-        const QJsonObject circleMeasures = objects[1].toObject()[QStringLiteral("measures")].toObject();
+        const QJsonObject circleMeasures =
+            objects[1].toObject()[QStringLiteral("measures")].toObject();
         EXPECT_DOUBLE_EQ(circleMeasures[QStringLiteral("Area")].toDouble(), 25 * std::numbers::pi);
         // Sampled from the grey image as the saving program did.
         EXPECT_EQ(circleMeasures[QStringLiteral("Avg. Intensity")].toDouble(),

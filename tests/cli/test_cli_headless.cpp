@@ -21,7 +21,7 @@ struct Finished {
 };
 
 Finished RunWith(const QString& program, const QStringList& arguments,
-             const QProcessEnvironment& environment) {
+                 const QProcessEnvironment& environment) {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
@@ -42,13 +42,15 @@ TEST(MakeRunHeadless, DescribesEverySampleImage) {
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     const Finished run = RunWith(QStringLiteral(ORVALIS_SOURCE_DIR "/scripts/run-orvalis"),
-                             {QStringLiteral(ORVALIS_BUILD_DIR)}, environment);
+                                 {QStringLiteral(ORVALIS_BUILD_DIR)}, environment);
     ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
     EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("No display"))) << run.out.toStdString();
 
-    const QFileInfoList samples = QDir(SampleFolder()).entryInfoList(
-        {QStringLiteral("*.jpg"), QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    const QFileInfoList samples =
+        QDir(SampleFolder())
+            .entryInfoList({QStringLiteral("*.jpg"), QStringLiteral("*.png")}, QDir::Files,
+                           QDir::Name);
     ASSERT_GE(samples.size(), 2);
     for (const QFileInfo& sample : samples) {
         SCOPED_TRACE(sample.fileName().toStdString());
@@ -59,7 +61,8 @@ TEST(MakeRunHeadless, DescribesEverySampleImage) {
         ASSERT_GE(name, 0) << run.out.toStdString();
         const QString described =
             QStringLiteral("Image: %1 x %2 pixels\n").arg(size.width()).arg(size.height());
-        EXPECT_EQ(run.out.indexOf(described, name), run.out.indexOf(QStringLiteral("Image: "), name))
+        EXPECT_EQ(run.out.indexOf(described, name),
+                  run.out.indexOf(QStringLiteral("Image: "), name))
             << run.out.toStdString();
         EXPECT_GE(run.out.indexOf(described, name), 0) << run.out.toStdString();
     }
@@ -80,9 +83,10 @@ protected:
     }
 
     Finished info() const {
-        return RunWith(QStringLiteral(ORVALIS_CLI),
-                   {QStringLiteral("info"), SampleFolder() + QStringLiteral("/ihc-micrograph.jpg")},
-                   environment);
+        return RunWith(
+            QStringLiteral(ORVALIS_CLI),
+            {QStringLiteral("info"), SampleFolder() + QStringLiteral("/ihc-micrograph.jpg")},
+            environment);
     }
 
     static unsigned Mode(const QString& path) {
