@@ -6,6 +6,7 @@
 #include "document/document_operations.h"
 #include "document/document_record_tags.h"
 #include "document/document_records.h"
+#include "document/image_memory_limit.h"
 #include "document/layer_compression.h"
 #include "measure/object_operations.h"
 
@@ -318,7 +319,12 @@ std::optional<StoredDocument> ReadStoredDocument(UKStorage* storage, bool restor
     QBuffer buffer(&png);
     buffer.open(QIODevice::ReadOnly);
     QImageReader imageReader(&buffer);
-    stored.image = imageReader.read();
+    LimitedDecode decoded = ReadImageWithinMemoryLimit(imageReader);
+    if (decoded.refusedSize.isValid()) {
+        ShowMessage(restore, ImageTooLargeText(decoded.refusedSize));
+        return std::nullopt;
+    }
+    stored.image = std::move(decoded.image);
     if (stored.image.isNull()) {
         ShowMessage(restore, QStringLiteral("Cannot open Image Stream B."));
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "document/dicom/orvdicom.h"
 #include "document/document.h"
 #include "document/file_types.h"
+#include "document/image_memory_limit.h"
 #include "document/image_messages.h"
 #include "imaging/display_image.h"
 #include "imaging/image_commands.h"
@@ -73,7 +74,7 @@ QImage ReadMetafile(const QString& path) {
     return image;
 }
 
-QImage ReadRasterOrMetafile(const QString& path) {
+LimitedDecode ReadRasterOrMetafile(const QString& path) {
     // By content, as a file's extension may lie (a PNG named .jpg still
     // opens). Only the first page of a multi-page TIFF is read. The EXIF
     // orientation is not applied: the pixels stay as stored, so coordinates
@@ -81,13 +82,14 @@ QImage ReadRasterOrMetafile(const QString& path) {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
-    QImage image = reader.read();
-    if (!image.isNull())
-        return image;
+    LimitedDecode decoded = ReadImageWithinMemoryLimit(reader);
+    if (!decoded.image.isNull() || decoded.refusedSize.isValid())
+        return decoded;
+    // Metafiles keep their own size limits (metafile_player.h).
     QFile file(path);
     if (file.open(QIODevice::ReadOnly) && LooksLikeMetafile(file.read(64)))
-        return ReadMetafile(path);
-    return QImage();
+        decoded.image = ReadMetafile(path);
+    return decoded;
 }
 
 QString TemporaryBitmapPath() {
@@ -113,7 +115,13 @@ ImportHooks& TheImportHooks() {
 }
 
 std::optional<QImage> ImportWithGdiPlus(const QString& path) {
-    QImage image = ReadRasterOrMetafile(path);
+    LimitedDecode decoded = ReadRasterOrMetafile(path);
+    if (decoded.refusedSize.isValid()) {
+        ShowImageMessage(Truncated(QStringLiteral("File %1\n").arg(path) +
+                                   ImageTooLargeText(decoded.refusedSize)));
+        return std::nullopt;
+    }
+    QImage& image = decoded.image;
     if (image.isNull() || image.width() == 0 || image.height() == 0) {
         ShowImageMessage(
             Truncated(QStringLiteral("File %1\ndoes not contain image data.").arg(path)));

@@ -66,9 +66,10 @@ bool OpenFileAsDocument(const QString& path, bool replace);
 // shown.
 bool OpenFileIntoDocument(const QString& path, bool replace);
 
-// Decodes a raster image or metafile by its content. Nothing, with "does not
-// contain image data" shown, when there is no image. The document is not
-// touched.
+// Decodes a raster image or metafile by its content, within the memory limit
+// of image_memory_limit.h. Nothing, with "does not contain image data" shown,
+// when there is no image, or with the size and the limit shown when the
+// header claims more than the limit. The document is not touched.
 std::optional<QImage> ImportWithGdiPlus(const QString& path);
 
 // A DICOM file as orvdicom converts it: the picture, the library's contrast
