@@ -23,7 +23,7 @@ int RunConvert(const QStringList& arguments) {
     const QString& out = arguments[1];
 
     CliMessages messages;
-    if (!OpenFileIntoDocument(in, false) || !TheDocument().hasImage()) {
+    if (!OpenFileAsDocument(in, false) || !TheDocument().hasImage()) {
         if (!messages.anyShown())
             err << "orvalis-cli: cannot open \"" << in << "\"\n";
         return 1;

@@ -23,7 +23,7 @@ int RunInfo(const QStringList& arguments) {
     const bool json = parsed->json;
 
     CliMessages messages;
-    if (!OpenFileIntoDocument(path, false) || !TheDocument().hasImage()) {
+    if (!OpenFileAsDocument(path, false) || !TheDocument().hasImage()) {
         if (!messages.anyShown())
             err << "orvalis-cli: cannot open \"" << path << "\"\n";
         return 1;

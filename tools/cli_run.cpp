@@ -1,6 +1,7 @@
 // orvalis-cli run [--save DIR] [--export-list FILE.orl] SCRIPT [IMAGE ...]:
 // runs a script once per image, each opened as the program's Open does, or
-// once without an image. ECHO output goes to standard output as the output
+// once without an image. SCRIPT is a script file, or the script itself when
+// it starts with "{". ECHO output goes to standard output as the output
 // window would show it; the program's messages, a script error included,
 // go to standard error. A failed image does not stop the batch, but the
 // exit status tells.
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTextStream>
 
@@ -68,6 +70,56 @@ std::optional<QString> ReadScriptFile(const QString& path) {
     return text;
 }
 
+// The script of the SCRIPT argument: the argument itself when its first
+// character after blanks is "{", so that a one-line batch needs no file;
+// otherwise the file it names (a file whose name starts with "{" is named
+// as "./{...}").
+std::optional<QString> ScriptOfArgument(const QString& argument) {
+    qsizetype first = 0;
+    while (first < argument.size() && argument[first].isSpace())
+        ++first;
+    if (first == argument.size() || argument[first] != u'{')
+        return ReadScriptFile(argument);
+    // The script reader skips only spaces and line breaks before "{"; other
+    // blanks become spaces, so that error lines and positions still count
+    // from the argument's start.
+    QString text = argument;
+    for (qsizetype i = 0; i < first; ++i)
+        if (text[i] != u'\r' && text[i] != u'\n')
+            text[i] = u' ';
+    return text;
+}
+
+// The documents --save writes, one per image in argument order: "<name>.orz"
+// for the image's name without its extension. Names that several images
+// share (a.png and a.tif, or two folders) would overwrite each other: the
+// first image keeps the name, the others take the first free "<name>-N.orz"
+// (N from 2), skipping every name some image has of its own. Names are
+// compared without regard to case, as on the FAT and SMB folders batches
+// are often saved to. Deterministic: a second run writes the same names.
+QStringList SavedDocumentNames(const QStringList& images) {
+    const auto key = [](const QString& name) { return name.toCaseFolded(); };
+    QStringList own;
+    QSet<QString> taken;
+    for (const QString& image : images) {
+        own.append(QFileInfo(image).completeBaseName());
+        taken.insert(key(own.back()));
+    }
+    QStringList names;
+    QSet<QString> given;
+    for (const QString& name : own) {
+        QString chosen = name;
+        for (int number = 2; given.contains(key(chosen)); ++number) {
+            chosen = name + u'-' + QString::number(number);
+            if (taken.contains(key(chosen)))
+                chosen = name; // some image's own name: keep looking
+        }
+        given.insert(key(chosen));
+        names.append(chosen + QLatin1String(".orz"));
+    }
+    return names;
+}
+
 // The output window turns a carriage return and line feed into one line
 // break; a terminal wants a plain line feed.
 QString TerminalText(QString piece) {
@@ -84,7 +136,7 @@ int RunScriptCommand(const QStringList& arguments) {
         err << "usage: orvalis-cli run [--save DIR] [--export-list FILE.orl] SCRIPT [IMAGE ...]\n";
         return 2;
     }
-    const std::optional<QString> script = ReadScriptFile(parsed->script);
+    const std::optional<QString> script = ScriptOfArgument(parsed->script);
     if (!script) {
         err << "orvalis-cli: cannot read the script \"" << parsed->script << "\"\n";
         return 1;
@@ -122,9 +174,20 @@ int RunScriptCommand(const QStringList& arguments) {
         ResetDocument(false);
         allDone = runOnce();
     }
-    for (const QString& image : parsed->images) {
+    const QStringList savedNames = SavedDocumentNames(parsed->images);
+    if (!parsed->saveFolder.isEmpty()) {
+        for (qsizetype i = 0; i < parsed->images.size(); ++i) {
+            const QString& image = parsed->images[i];
+            if (savedNames[i] != QFileInfo(image).completeBaseName() + QLatin1String(".orz"))
+                err << "orvalis-cli: \"" << image << "\" is saved as \"" << savedNames[i]
+                    << "\": an image before it has its name\n";
+        }
+        err.flush();
+    }
+    for (qsizetype i = 0; i < parsed->images.size(); ++i) {
+        const QString& image = parsed->images[i];
         ResetDocument(false);
-        if (!OpenFileIntoDocument(image, false) || !TheDocument().hasImage()) {
+        if (!OpenFileAsDocument(image, false) || !TheDocument().hasImage()) {
             if (!messages.anyShown())
                 err << "orvalis-cli: cannot open \"" << image << "\"\n";
             allDone = false;
@@ -135,9 +198,7 @@ int RunScriptCommand(const QStringList& arguments) {
             continue;
         }
         if (!parsed->saveFolder.isEmpty()) {
-            const QString target =
-                QDir(parsed->saveFolder)
-                    .filePath(QFileInfo(image).completeBaseName() + QLatin1String(".orz"));
+            const QString target = QDir(parsed->saveFolder).filePath(savedNames[i]);
             if (!SaveDocumentFile(target))
                 allDone = false;
         }

@@ -7,6 +7,10 @@
 #include <functional>
 #include <map>
 
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 struct Subcommand {
@@ -31,6 +35,30 @@ const std::map<QString, Subcommand>& Subcommands() {
     return table;
 }
 
+// Qt wants a runtime folder and warns on every run when XDG_RUNTIME_DIR is
+// unset, as under cron or a plain ssh: noise in every mail a scheduled batch
+// sends, burying the program's own messages. The tool then keeps a private
+// folder of its own in the temporary folder, mode 0700 as Qt requires.
+// Anything else under that name (a file, a link, another user's folder) is
+// left alone, and Qt's warning stands, since it is then a real one.
+void ProvideRuntimeFolder() {
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    QByteArray temporary = qgetenv("TMPDIR");
+    if (temporary.isEmpty())
+        temporary = "/tmp";
+    const QByteArray folder = temporary + "/orvalis-cli-runtime-" + QByteArray::number(geteuid());
+    if (mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+        return;
+    struct stat status {};
+    if (lstat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        status.st_uid != geteuid())
+        return;
+    if ((status.st_mode & 07777) != 0700 && chmod(folder.constData(), 0700) != 0)
+        return;
+    qputenv("XDG_RUNTIME_DIR", folder);
+}
+
 int Usage(QTextStream& stream) {
     stream << "usage: orvalis-cli COMMAND [ARGUMENTS]\n\ncommands:\n";
     for (const auto& [name, command] : Subcommands())
@@ -45,6 +73,7 @@ int main(int argc, char** argv) {
     // a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    ProvideRuntimeFolder();
     QGuiApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvalis-cli"));
     QStringList arguments = QCoreApplication::arguments().mid(1);

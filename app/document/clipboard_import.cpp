@@ -3,6 +3,7 @@
 #include "document/document_operations.h"
 #include "model/document.h"
 #include "model/settings.h"
+#include "model/undo_stack.h"
 
 #include <QClipboard>
 #include <QFileInfo>
@@ -44,7 +45,8 @@ bool NewImageFromClipboard(const OpenImageCallbacks& callbacks, const QMimeData*
     const ClipboardImageSource source = UsableClipboardContent(data);
     if (!source.usable())
         return false;
-    if (!ConfirmDiscard(callbacks.discard))
+    // The undo history stays until the new image is in the document.
+    if (!AskToSaveChanges(callbacks.discard))
         return false;
 
     if (source.image.isNull()) {
@@ -56,15 +58,17 @@ bool NewImageFromClipboard(const OpenImageCallbacks& callbacks, const QMimeData*
 
     if (callbacks.setWaitCursor)
         callbacks.setWaitCursor(true);
-    SetImageFromBitmap(source.image);
-    if (TheSettings().checkNewImagesForBarcodes && TheImportHooks().scanNewImage)
-        TheImportHooks().scanNewImage();
-    Document& document = TheDocument();
-    if (callbacks.showImagePanel)
-        callbacks.showImagePanel();
-    if (callbacks.showDocument)
-        callbacks.showDocument(document.fileName.isEmpty() ? QStringLiteral("From clipboard")
-                                                           : document.fileName);
+    if (SetImageFromBitmap(source.image)) {
+        ClearUndo();
+        if (TheSettings().checkNewImagesForBarcodes && TheImportHooks().scanNewImage)
+            TheImportHooks().scanNewImage();
+        Document& document = TheDocument();
+        if (callbacks.showImagePanel)
+            callbacks.showImagePanel();
+        if (callbacks.showDocument)
+            callbacks.showDocument(document.fileName.isEmpty() ? QStringLiteral("From clipboard")
+                                                               : document.fileName);
+    }
     if (callbacks.setWaitCursor)
         callbacks.setWaitCursor(false);
     return true;

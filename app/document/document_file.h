@@ -7,11 +7,14 @@
 
 #include "utilkit/utilkit.h"
 
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
+#include <vector>
 
 struct Document;
 
@@ -44,11 +47,28 @@ bool SaveDocumentFile(const QString& path);
 // silent: no messages (the recovery file).
 bool WriteDocumentStreams(UKStorage* storage, bool silent);
 
-// Reads a document from an open storage into the process document (which the
-// caller has reset). restore: also the file name and the modified flag, and
-// no messages (the recovery file). The stored size wins over the PNG's own
-// size: the caller runs NormaliseImage afterwards. On failure the document is
-// reset and false returned.
+// A document file's two streams, read and decoded but not yet in the
+// document: an open reads them aside first, so that a damaged file leaves
+// the open document as it was.
+struct StoredDocument {
+    std::vector<uint8_t> data; // the "OrvalisData" records
+    QImage image;              // the decoded "OrvalisImage"
+};
+
+// Reads both streams of an open storage and decodes the image. Nothing, with
+// the message shown (none with restore), when a stream is missing or the
+// image cannot be decoded. The document is not touched.
+std::optional<StoredDocument> ReadStoredDocument(UKStorage* storage, bool restore);
+
+// Puts a stored document into the process document (which the caller has
+// reset). restore: also the file name and the modified flag (the recovery
+// file). The stored size wins over the PNG's own size: the caller runs
+// NormaliseImage afterwards.
+void InstallStoredDocument(StoredDocument stored, bool restore);
+
+// Both steps: reads a document from an open storage into the process
+// document (which the caller has reset). On failure the document is reset
+// and false returned.
 bool ReadDocumentStreams(UKStorage* storage, bool restore);
 
 // Writes the "Thumbnail" stream and the summary-information set with the

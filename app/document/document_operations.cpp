@@ -99,21 +99,26 @@ void NormaliseImage() {
     document.height = size.height();
 }
 
-void SetImageFromBitmap(const QImage& bitmap) {
+bool SetImageFromBitmap(const QImage& bitmap) {
     if (bitmap.isNull())
-        return;
+        return false;
+    // A copy of the caller's pixels, never shared with them, made before the
+    // reset: without memory for it the open document stays.
+    QImage copy = bitmap.format() == QImage::Format_BGR888
+                      ? bitmap.copy()
+                      : bitmap.convertToFormat(QImage::Format_BGR888);
+    if (copy.isNull())
+        return false;
     ResetDocument(false);
     Document& document = TheDocument();
-    // A copy of the caller's pixels, never shared with them.
-    document.image = bitmap.format() == QImage::Format_BGR888
-                         ? bitmap.copy()
-                         : bitmap.convertToFormat(QImage::Format_BGR888);
+    document.image = std::move(copy);
     document.width = document.image.width();
     document.height = document.image.height();
     SetDefaultGeometry(document);
+    return true;
 }
 
-bool ConfirmDiscard(const DiscardCallbacks& callbacks) {
+bool AskToSaveChanges(const DiscardCallbacks& callbacks) {
     const Document& document = TheDocument();
     if (document.modified || document.annotationChanged) {
         const DiscardAnswer answer =
@@ -123,6 +128,12 @@ bool ConfirmDiscard(const DiscardCallbacks& callbacks) {
         if (answer == DiscardAnswer::Yes && !(callbacks.save && callbacks.save()))
             return false;
     }
+    return true;
+}
+
+bool ConfirmDiscard(const DiscardCallbacks& callbacks) {
+    if (!AskToSaveChanges(callbacks))
+        return false;
     ClearUndo();
     return true;
 }

@@ -22,9 +22,10 @@ void NormaliseImage();
 
 // Installs an image that came from the clipboard, a scanner or a camera: a
 // full reset, then a Format_BGR888 copy of the bitmap with the default origin
-// and frame corners. A null bitmap changes nothing. The caller keeps its
-// bitmap; the document never shares pixels with it.
-void SetImageFromBitmap(const QImage& bitmap);
+// and frame corners. A null bitmap, or one that cannot be copied (no memory),
+// changes nothing and returns false. The caller keeps its bitmap; the
+// document never shares pixels with it.
+bool SetImageFromBitmap(const QImage& bitmap);
 
 // The answer to "Save changes to image?".
 enum class DiscardAnswer { Yes, No, Cancel };
@@ -45,6 +46,11 @@ struct DiscardCallbacks {
 // fails: the caller must then keep the document. Returns true otherwise,
 // after clearing the undo stack.
 bool ConfirmDiscard(const DiscardCallbacks& callbacks);
+
+// The question of ConfirmDiscard without clearing the undo stack, for the
+// commands that replace the document only once a new one has been read:
+// they clear it themselves when it has.
+bool AskToSaveChanges(const DiscardCallbacks& callbacks);
 
 // After a document or object list was loaded: recomputes every object, then
 // refreshes the total area and the statistics.

@@ -3,8 +3,10 @@
 // can justify, and a layer is taken only together with a matching image size.
 #include "document/document_file.h"
 #include "document/document_operations.h"
+#include "document/image_memory_limit.h"
 #include "formats/document_record_tags.h"
 #include "formats/document_records.h"
+#include "model/layer_compression.h"
 #include "measure/object_operations.h"
 #include "model/document.h"
 #include "model/layer_compression.h"
@@ -293,26 +295,23 @@ void ReadDataStream(std::span<const uint8_t> bytes, Document& document, bool res
     }
 }
 
-bool ReadDocumentStreams(UKStorage* storage, bool restore) {
-    Document& document = TheDocument();
+std::optional<StoredDocument> ReadStoredDocument(UKStorage* storage, bool restore) {
     UKStream* stream = OpenStream(storage, DataStreamName);
     if (!stream) {
         ShowMessage(restore, QStringLiteral("Cannot open Data Stream."));
-        ResetDocument(false);
-        return false;
+        return std::nullopt;
     }
+    StoredDocument stored;
     // The stream lies inside the file, so its size is justified by the input.
-    std::vector<uint8_t> bytes(FIOLEFileSize(stream));
-    bytes.resize(FIOLERead(stream, bytes.data(), static_cast<uint32_t>(bytes.size())));
+    stored.data.resize(FIOLEFileSize(stream));
+    stored.data.resize(
+        FIOLERead(stream, stored.data.data(), static_cast<uint32_t>(stored.data.size())));
     CloseStream(&stream);
-    ReadDataStream(bytes, document, restore);
-    bytes = {};
 
     stream = OpenStream(storage, ImageStreamName);
     if (!stream) {
         ShowMessage(restore, QStringLiteral("Cannot open Image Stream B."));
-        ResetDocument(false);
-        return false;
+        return std::nullopt;
     }
     QByteArray png(static_cast<qsizetype>(FIOLEFileSize(stream)), Qt::Uninitialized);
     png.resize(FIOLERead(stream, png.data(), static_cast<uint32_t>(png.size())));
@@ -321,13 +320,24 @@ bool ReadDocumentStreams(UKStorage* storage, bool restore) {
     QBuffer buffer(&png);
     buffer.open(QIODevice::ReadOnly);
     QImageReader imageReader(&buffer);
-    QImage image = imageReader.read();
-    if (image.isNull()) {
-        ShowMessage(restore, QStringLiteral("Cannot open Image Stream B."));
-        ResetDocument(false);
-        return false;
+    LimitedDecode decoded = ReadImageWithinMemoryLimit(imageReader);
+    if (decoded.refusedSize.isValid()) {
+        ShowMessage(restore, ImageTooLargeText(decoded.refusedSize));
+        return std::nullopt;
     }
-    document.image = std::move(image);
+    stored.image = std::move(decoded.image);
+    if (stored.image.isNull()) {
+        ShowMessage(restore, QStringLiteral("Cannot open Image Stream B."));
+        return std::nullopt;
+    }
+    return stored;
+}
+
+void InstallStoredDocument(StoredDocument stored, bool restore) {
+    Document& document = TheDocument();
+    ReadDataStream(stored.data, document, restore);
+    stored.data = {};
+    document.image = std::move(stored.image);
     document.displayImage = QImage();
     document.compositeImage = QImage();
 
@@ -350,5 +360,14 @@ bool ReadDocumentStreams(UKStorage* storage, bool restore) {
         document.binaryLayer.pixels.clear();
         document.binaryLayer.pixels.shrink_to_fit();
     }
+}
+
+bool ReadDocumentStreams(UKStorage* storage, bool restore) {
+    std::optional<StoredDocument> stored = ReadStoredDocument(storage, restore);
+    if (!stored) {
+        ResetDocument(false);
+        return false;
+    }
+    InstallStoredDocument(std::move(*stored), restore);
     return true;
 }

@@ -1,7 +1,11 @@
 #include "document/image_import.h"
 
+#include "document/image_memory_limit.h"
 #include "formats/dicom/orvdicom.h"
 #include "formats/file_types.h"
+#include "imaging/display_image.h"
+#include "model/document.h"
+#include "model/image_messages.h"
 #include "imaging/image_commands.h"
 #include "model/document.h"
 #include "model/image_messages.h"
@@ -11,6 +15,7 @@
 
 #include "document/document_file.h"
 #include "formats/metafile_player.h"
+#include "model/undo_stack.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -72,7 +77,7 @@ QImage ReadMetafile(const QString& path) {
     return image;
 }
 
-QImage ReadRasterOrMetafile(const QString& path) {
+LimitedDecode ReadRasterOrMetafile(const QString& path) {
     // By content, as a file's extension may lie (a PNG named .jpg still
     // opens). Only the first page of a multi-page TIFF is read. The EXIF
     // orientation is not applied: the pixels stay as stored, so coordinates
@@ -80,13 +85,14 @@ QImage ReadRasterOrMetafile(const QString& path) {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
-    QImage image = reader.read();
-    if (!image.isNull())
-        return image;
+    LimitedDecode decoded = ReadImageWithinMemoryLimit(reader);
+    if (!decoded.image.isNull() || decoded.refusedSize.isValid())
+        return decoded;
+    // Metafiles keep their own size limits (metafile_player.h).
     QFile file(path);
     if (file.open(QIODevice::ReadOnly) && LooksLikeMetafile(file.read(64)))
-        return ReadMetafile(path);
-    return QImage();
+        decoded.image = ReadMetafile(path);
+    return decoded;
 }
 
 QString TemporaryBitmapPath() {
@@ -111,28 +117,28 @@ ImportHooks& TheImportHooks() {
     return hooks;
 }
 
-bool ImportWithGdiPlus(const QString& path) {
-    Document& document = TheDocument();
-    QImage image = ReadRasterOrMetafile(path);
+std::optional<QImage> ImportWithGdiPlus(const QString& path) {
+    LimitedDecode decoded = ReadRasterOrMetafile(path);
+    if (decoded.refusedSize.isValid()) {
+        ShowImageMessage(Truncated(QStringLiteral("File %1\n").arg(path) +
+                                   ImageTooLargeText(decoded.refusedSize)));
+        return std::nullopt;
+    }
+    QImage& image = decoded.image;
     if (image.isNull() || image.width() == 0 || image.height() == 0) {
         ShowImageMessage(
             Truncated(QStringLiteral("File %1\ndoes not contain image data.").arg(path)));
-        document.image = QImage();
-        return false;
+        return std::nullopt;
     }
-    document.image = std::move(image);
-    document.width = document.image.width();
-    document.height = document.image.height();
-    SetDefaultGeometry(document);
-    return true;
+    return image;
 }
 
-bool ImportDicom(const QString& path, bool showErrors) {
-    const auto fail = [&](const QString& libraryText) {
+std::optional<DicomImport> ImportDicom(const QString& path, bool showErrors) {
+    const auto fail = [&](const QString& libraryText) -> std::optional<DicomImport> {
         if (showErrors)
             ShowImageMessage(libraryText.isEmpty() ? QStringLiteral("Cannot read this file.    ")
                                                    : libraryText);
-        return false;
+        return std::nullopt;
     };
     // The library takes 8-bit paths of at most 259 bytes.
     const QByteArray dicomPath = QFile::encodeName(path);
@@ -142,34 +148,64 @@ bool ImportDicom(const QString& path, bool showErrors) {
         return fail(QString());
 
     int64_t reserved = 0;
-    double contrast = 0, spacingX = 0, spacingY = 0;
+    DicomImport dicom;
     char error[DicomErrorCapacity] = {};
-    if (!ReadDicomFile(dicomPath.constData(), bitmapName.constData(), &reserved, &contrast,
-                       &spacingX, &spacingY, error)) {
+    if (!ReadDicomFile(dicomPath.constData(), bitmapName.constData(), &reserved, &dicom.contrast,
+                       &dicom.spacingX, &dicom.spacingY, error)) {
         QFile::remove(bitmapPath);
         error[DicomErrorCapacity - 1] = '\0';
         return fail(QString::fromLocal8Bit(error));
     }
-    const bool imported = ImportWithGdiPlus(bitmapPath);
+    std::optional<QImage> image = ImportWithGdiPlus(bitmapPath);
     QFile::remove(bitmapPath);
-    if (!imported)
-        return false;
-    NormaliseImage();
+    if (!image)
+        return std::nullopt;
+    dicom.image = std::move(*image);
+    return dicom;
+}
 
-    if (!(contrast > 0.0) && TheImportHooks().contrastAutoFix)
+namespace {
+
+// The new image with the default origin and frame corners.
+void InstallImage(QImage image) {
+    Document& document = TheDocument();
+    document.image = std::move(image);
+    document.width = document.image.width();
+    document.height = document.image.height();
+    SetDefaultGeometry(document);
+}
+
+void InstallDicom(DicomImport dicom) {
+    InstallImage(std::move(dicom.image));
+    NormaliseImage();
+    if (!(dicom.contrast > 0.0) && TheImportHooks().contrastAutoFix)
         TheImportHooks().contrastAutoFix();
 
     Document& document = TheDocument();
     // Square pixels of a known size calibrate the image in millimetres.
-    if (spacingX == spacingY && std::isfinite(spacingX) && spacingX > 0.0) {
+    if (dicom.spacingX == dicom.spacingY && std::isfinite(dicom.spacingX) && dicom.spacingX > 0.0) {
         document.calibration.unitValue = 1.0;
-        document.calibration.pixelsPerUnit = 1.0 / spacingX;
+        document.calibration.pixelsPerUnit = 1.0 / dicom.spacingX;
         document.calibration.unitName = QStringLiteral("millimeter");
         document.calibration.unitAbbreviation = QStringLiteral("mm");
     }
     SetDefaultGeometry(document);
-    return true;
 }
+
+std::optional<StoredDocument> ReadDocumentFile(const QString& path) {
+    const std::u16string name = path.toStdU16String();
+    bool isStorage = false;
+    UKStorage* storage = OpenStorage(name.c_str(), &isStorage);
+    if (!storage) {
+        ShowImageMessage(QStringLiteral("Cannot open Storage file."));
+        return std::nullopt;
+    }
+    std::optional<StoredDocument> stored = ReadStoredDocument(storage, false);
+    CloseStorage(&storage);
+    return stored;
+}
+
+} // namespace
 
 bool OpenFileIntoDocument(const QString& path, bool replace) {
     // Readable at all? The library's error text says why not.
@@ -184,37 +220,42 @@ bool OpenFileIntoDocument(const QString& path, bool replace) {
         FIOClose(&handle);
     }
 
-    ResetDocument(replace);
-    Document& document = TheDocument();
+    // The file is read and decoded before the document is reset: a file that
+    // fails leaves the open document as it was, instead of an empty window.
     const FileType type = FileTypeFromPath(path);
-    document.fileType = type;
-
     if (type == FileType::Document) {
-        const std::u16string name = path.toStdU16String();
-        bool isStorage = false;
-        UKStorage* storage = OpenStorage(name.c_str(), &isStorage);
-        if (!storage) {
-            ShowImageMessage(QStringLiteral("Cannot open Storage file."));
+        std::optional<StoredDocument> stored = ReadDocumentFile(path);
+        if (!stored)
             return false;
-        }
-        const bool read = ReadDocumentStreams(storage, false);
-        CloseStorage(&storage);
-        if (!read)
-            return false;
+        ResetDocument(replace);
+        TheDocument().fileType = type;
+        InstallStoredDocument(std::move(*stored), false);
         NormaliseImage();
-        document.fileName = path;
+        TheDocument().fileName = path;
         return true;
     }
 
-    bool imported = false;
-    if (type == FileType::Dicom)
-        imported = ImportDicom(path, true);
-    else if (type == FileType::NotRecognised)
-        imported = ImportDicom(path, false) || ImportWithGdiPlus(path);
-    else
-        imported = ImportWithGdiPlus(path);
-    if (!imported)
+    std::optional<DicomImport> dicom;
+    std::optional<QImage> image;
+    if (type == FileType::Dicom) {
+        dicom = ImportDicom(path, true);
+    } else if (type == FileType::NotRecognised) {
+        dicom = ImportDicom(path, false);
+        if (!dicom)
+            image = ImportWithGdiPlus(path);
+    } else {
+        image = ImportWithGdiPlus(path);
+    }
+    if (!dicom && !image)
         return false;
+
+    ResetDocument(replace);
+    Document& document = TheDocument();
+    document.fileType = type;
+    if (dicom)
+        InstallDicom(std::move(*dicom));
+    else
+        InstallImage(std::move(*image));
 
     document.fileName.clear();
     if (TheSettings().checkNewImagesForBarcodes && TheImportHooks().scanNewImage)
@@ -225,9 +266,22 @@ bool OpenFileIntoDocument(const QString& path, bool replace) {
     return true;
 }
 
+bool OpenFileAsDocument(const QString& path, bool replace) {
+    if (!OpenFileIntoDocument(path, replace))
+        return false;
+    // Intensity measures sample the display image, which a window would
+    // otherwise build only when it first paints: after the recompute.
+    RefreshDisplayImage();
+    RecomputeAfterLoad();
+    TheDocument().modified = false;
+    return true;
+}
+
 bool OpenImageCommand(const std::optional<QString>& path, bool replace,
                       const OpenImageCallbacks& callbacks) {
-    if (!ConfirmDiscard(callbacks.discard))
+    // The question may save the document; its undo history stays until a
+    // new document has actually been read.
+    if (!AskToSaveChanges(callbacks.discard))
         return false;
     QString chosen;
     if (path) {
@@ -242,18 +296,15 @@ bool OpenImageCommand(const std::optional<QString>& path, bool replace,
 
     if (callbacks.setWaitCursor)
         callbacks.setWaitCursor(true);
-    if (OpenFileIntoDocument(chosen, replace)) {
+    if (OpenFileAsDocument(chosen, replace)) {
+        ClearUndo();
         AddRecentFile(chosen, TheSettings().recentImageFiles);
         if (callbacks.showImagePanel)
             callbacks.showImagePanel();
         if (callbacks.showDocument)
             callbacks.showDocument(TheDocument().fileName);
-        RecomputeAfterLoad();
-        TheDocument().modified = false;
         if (callbacks.addToRecentDocuments)
             callbacks.addToRecentDocuments(chosen);
-    } else {
-        ResetDocument(false);
     }
     if (callbacks.setWaitCursor)
         callbacks.setWaitCursor(false);

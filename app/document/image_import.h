@@ -6,6 +6,7 @@
 
 #include "document/document_operations.h"
 
+#include <QImage>
 #include <QString>
 
 #include <array>
@@ -43,21 +44,45 @@ ImportHooks DefaultImportHooks();
 // Open (no path, replace off), Replace Image (no path, replace on), a recent
 // file or the command line (path, off), copied files from the clipboard
 // (path, on). False only when the user stopped it (unsaved changes kept,
-// dialog cancelled); a failed open resets the document and still counts as
-// done.
+// dialog cancelled). A file that fails to open leaves the document and its
+// undo history as they were, and the command still counts as done; one that
+// opens starts a new undo history.
 bool OpenImageCommand(const std::optional<QString>& path, bool replace,
                       const OpenImageCallbacks& callbacks);
 
+// Opens `path` as the Open command does, without its windows: the file into
+// the document, the display image built, then every object measured again
+// (stored measures may be missing or stale: another program or an older
+// version wrote the file) and the document unmodified. orvalis-cli opens its
+// files here. False after a failure, with the message shown and the document
+// as it was.
+bool OpenFileAsDocument(const QString& path, bool replace);
+
 // Loads `path` into the document: document files, raster images, metafiles
 // and DICOM files by their file type. With `replace` the objects and the
-// calibration of the current document stay. False after a failure, with the
-// message shown.
+// calibration of the current document stay. Everything that can fail (the
+// file, its streams, the decoding) happens before the document is reset, so
+// a failure leaves the document untouched; false then, with the message
+// shown.
 bool OpenFileIntoDocument(const QString& path, bool replace);
 
-// Decodes a raster image or metafile by its content into `image` with the
-// default origin and frame corners. The document is not reset.
-bool ImportWithGdiPlus(const QString& path);
+// Decodes a raster image or metafile by its content, within the memory limit
+// of image_memory_limit.h. Nothing, with "does not contain image data" shown,
+// when there is no image, or with the size and the limit shown when the
+// header claims more than the limit. The document is not touched.
+std::optional<QImage> ImportWithGdiPlus(const QString& path);
 
-// Converts a DICOM file through orvdicom and imports the result; calibrates
-// the document in millimetres when the pixels are square.
-bool ImportDicom(const QString& path, bool showErrors);
+// A DICOM file as orvdicom converts it: the picture, the library's contrast
+// hint (not above 0: the grey levels are not windowed) and the pixel spacing
+// in millimetres.
+struct DicomImport {
+    QImage image;
+    double contrast = 0.0;
+    double spacingX = 0.0;
+    double spacingY = 0.0;
+};
+
+// Converts a DICOM file through orvdicom and decodes the result. Nothing
+// after a failure (with the library's message when showErrors). The document
+// is not touched.
+std::optional<DicomImport> ImportDicom(const QString& path, bool showErrors);

@@ -43,11 +43,15 @@ bool RestoreRecoveryFile(const QString& path) {
     UKStorage* storage = OpenStorage(reinterpret_cast<const char16_t*>(path.utf16()), &isStorage);
     if (!storage)
         return false;
-    ResetDocument(false);
+    // Read aside first: a damaged file leaves what is open as it was.
     bool restored = false;
-    if (ReadDocumentStreams(storage, true) && TheDocument().hasImage()) {
-        NormaliseImage();
-        restored = true;
+    if (std::optional<StoredDocument> stored = ReadStoredDocument(storage, true)) {
+        ResetDocument(false);
+        InstallStoredDocument(std::move(*stored), true);
+        if (TheDocument().hasImage()) {
+            NormaliseImage();
+            restored = true;
+        }
     }
     RestoreListFromRecovery(storage);
     CloseStorage(&storage);

@@ -21,7 +21,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
+#include <numbers>
 
 namespace {
 
@@ -74,7 +76,9 @@ protected:
 
     // A 120 x 80 grey image in millimetres (2 pixels each) with a layer, an
     // annotation, a Length and a Circle (the newest, at the head of the list).
-    void SaveSampleDocument(const QString& file) {
+    // `alter` may change the objects after they were measured, before the save.
+    void SaveSampleDocument(const QString& file,
+                            const std::function<void(MeasureObject&)>& alter = {}) {
         Document& d = TheDocument();
         d.image = QImage(120, 80, QImage::Format_BGR888);
         d.image.fill(QColor(128, 128, 128));
@@ -93,6 +97,9 @@ protected:
         d.annotationText = QByteArray("{\\rtf1 note}");
         length = AddObject(tool::Length, {{10, 20}, {90, 20}}, true);
         circle = AddObject(tool::Circle, {{60, 50}, {50, 50}}, false);
+        if (alter)
+            for (MeasureObject& object : d.objects)
+                alter(object);
         ASSERT_TRUE(SaveDocumentFile(file));
     }
 
@@ -178,6 +185,61 @@ TEST_F(Cli, InfoTextListsOneRowPerObject) {
         << lines[6].toStdString();
     EXPECT_TRUE(lines[7].startsWith(QStringLiteral("3008\tCircle\tCircle\t\tArea=78.539816")))
         << lines[7].toStdString();
+}
+
+// Another program, or an older version, may store no measures or stale
+// ones: info and run measure the objects again, as the window's Open does.
+TEST_F(Cli, StoredMeasuresAreMeasuredAgainOnOpen) {
+    const struct {
+        const char* name;
+        std::function<void(MeasureObject&)> alter;
+    } cases[] = {
+        {"absent",
+         [](MeasureObject& object) {
+             object.measures = AllMissing();
+             object.infoBoxText.clear();
+         }},
+        {"zero", [](MeasureObject& object) { object.measures.fill(0.0); }},
+        {"stale", [](MeasureObject& object) { object.measures.fill(7.0); }},
+    };
+    QFile script(path("lengths.txt"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(
+        "{ FOREACH OBJECT { ECHO(OBJ.TYPE:0, '=', OBJ.LENGTH:3, '/', OBJ.AREA:3, ';') } }");
+    script.close();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path("stored.orz");
+        SaveSampleDocument(file, c.alter);
+        ResetProcessDocument();
+
+        // 80 pixels at 2 pixels per millimetre; a radius of 5 mm.
+        const CliResult info = RunCli({QStringLiteral("info"), QStringLiteral("--json"), file});
+        ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
+        const QJsonArray objects = QJsonDocument::fromJson(info.out.toUtf8())
+                                       .object()[QStringLiteral("objects")]
+                                       .toArray();
+        ASSERT_EQ(objects.size(), 2);
+        const QJsonObject lengthMeasures =
+            objects[0].toObject()[QStringLiteral("measures")].toObject();
+        EXPECT_EQ(lengthMeasures[QStringLiteral("Length")].toDouble(), 40.0);
+        EXPECT_FALSE(lengthMeasures.contains(QStringLiteral("Area")));
+        EXPECT_EQ(objects[0].toObject()[QStringLiteral("infoBoxText")].toString(),
+                  length.infoBoxText);
+        const QJsonObject circleMeasures =
+            objects[1].toObject()[QStringLiteral("measures")].toObject();
+        EXPECT_DOUBLE_EQ(circleMeasures[QStringLiteral("Area")].toDouble(), 25 * std::numbers::pi);
+        // Sampled from the grey image as the saving program did.
+        EXPECT_EQ(circleMeasures[QStringLiteral("Avg. Intensity")].toDouble(),
+                  circle.measure(column::AvgIntensity));
+
+        const CliResult text = RunCli({QStringLiteral("info"), file});
+        EXPECT_TRUE(text.out.contains(QStringLiteral("\tLength=40\t"))) << text.out.toStdString();
+
+        const CliResult run = RunCli({QStringLiteral("run"), path("lengths.txt"), file});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out.toStdString(), "2=40.000/0.000;9=0.000/78.540;");
+    }
 }
 
 TEST_F(Cli, DocumentJsonOfAPlainImage) {

@@ -13,9 +13,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <iterator>
 #include <span>
 
 namespace {
@@ -121,6 +124,80 @@ TEST_F(CliRun, TheListGathersTheObjectsOfEveryImage) {
     EXPECT_GT(counts[0].toInt(), 10); // nuclei
     ASSERT_TRUE(OpenListFile(list));
     EXPECT_EQ(TheMeasurementsList().entryCount(), objects);
+}
+
+// Images of one name in several formats or folders each keep their
+// document: the first in argument order takes the plain name, the others
+// take the next free number, and a name some input has of its own stays its.
+TEST_F(CliRun, InputsOfOneNameAreSavedUnderNumberedNames) {
+    const struct {
+        const char* input;
+        QSize size; // tells the saved documents apart
+        const char* saved;
+    } cases[] = {
+        {"x/a.png", {7, 5}, "a.orz"},   {"x/a.tif", {9, 4}, "a-3.orz"},
+        {"y/a.png", {6, 6}, "a-4.orz"}, {"x/a-2.png", {5, 8}, "a-2.orz"},
+        {"x/b.png", {3, 3}, "b.orz"},   {"x/B.bmp", {4, 4}, "B-2.orz"}, // one name on FAT, SMB
+        {"x/c.png", {2, 9}, "c.orz"},
+    };
+    QStringList arguments{QStringLiteral("--save"), folder.filePath(QStringLiteral("out")),
+                          WriteScript("{ ECHO(IMG.WIDTH:0, 'x', IMG.HEIGHT:0, ' ') }")};
+    QString sizes;
+    for (const auto& c : cases) {
+        const QString input = folder.filePath(QString::fromUtf8(c.input));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(input).path()));
+        QImage image(c.size, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        ASSERT_TRUE(image.save(input));
+        arguments << input;
+        sizes += QStringLiteral("%1x%2 ").arg(c.size.width()).arg(c.size.height());
+    }
+    const RunOutput run = Cli(arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, sizes);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("a-3.orz"))) << run.err.toStdString();
+
+    const QDir out(folder.filePath(QStringLiteral("out")));
+    EXPECT_EQ(out.entryList(QDir::Files).size(), static_cast<qsizetype>(std::size(cases)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        ASSERT_TRUE(OpenFileIntoDocument(out.filePath(QString::fromUtf8(c.saved)), false));
+        EXPECT_EQ(TheDocument().image.size(), c.size);
+    }
+}
+
+// README's batch example passes the script itself on the command line; it
+// runs as the same script from a file does.
+TEST_F(CliRun, AScriptArgumentStartingWithABraceIsTheScriptItself) {
+    QFile readme(QStringLiteral(ORVALIS_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly | QIODevice::Text));
+    QString example;
+    for (const QString& line : QString::fromUtf8(readme.readAll()).split(u'\n'))
+        if (line.trimmed().startsWith(QStringLiteral("orvalis-cli run '{")))
+            example = line.trimmed();
+    ASSERT_FALSE(example.isEmpty()) << "README shows no inline batch example";
+    const qsizetype open = example.indexOf(u'\'');
+    const qsizetype close = example.lastIndexOf(u'\'');
+    const QString script = example.mid(open + 1, close - open - 1);
+    QStringList images = example.mid(close + 1).split(u' ', Qt::SkipEmptyParts);
+    ASSERT_FALSE(images.isEmpty());
+    for (QString& image : images)
+        image = QStringLiteral(ORVALIS_SOURCE_DIR "/") + image;
+
+    const RunOutput fromFile = Cli(QStringList{WriteScript(script.toUtf8())} + images);
+    ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err.toStdString();
+    EXPECT_GT(fromFile.out.trimmed().toInt(), 10) << fromFile.out.toStdString(); // nuclei
+
+    for (const QString& text : {script, QStringLiteral(" \r\n\t ") + script}) {
+        const RunOutput inline_ = Cli(QStringList{text} + images);
+        EXPECT_EQ(inline_.exitCode, 0) << inline_.err.toStdString();
+        EXPECT_EQ(inline_.out, fromFile.out);
+    }
+    // Anything else still names a file.
+    const RunOutput missing = Cli({QStringLiteral("ECHO(1)")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("cannot read the script")))
+        << missing.err.toStdString();
 }
 
 TEST_F(CliRun, FailuresAreReportedAndTheBatchGoesOn) {

@@ -231,8 +231,8 @@ TEST_F(DicomImportTest, FailuresShowTheLibrarysTextOrTheFixedOne) {
     EXPECT_FALSE(OpenFileIntoDocument(notDicom, false));
     EXPECT_EQ(messages,
               QStringList{"This is not a DICOM image file, or its image cannot be read."});
-    EXPECT_FALSE(TheDocument().hasImage());
-    EXPECT_TRUE(TheDocument().objects.empty());
+    EXPECT_EQ(TheDocument().image.size(), QSize(20, 10));
+    EXPECT_EQ(TheDocument().objects.size(), 1u);
 
     // The library takes paths of at most 259 bytes; longer ones fail with
     // the program's own text.

@@ -222,9 +222,9 @@ TEST_F(ImageImportTest, ContentDecidesNotTheExtension) {
     EXPECT_EQ(MaxChannelDifference(TheDocument().image, ManyColours(6, 4)), 0);
 }
 
-// Damaged files of every format: the message names the file and the
-// document is reset, objects and calibration included.
-TEST_F(ImageImportTest, DamagedFilesReportNoImageDataAndResetTheDocument) {
+// Damaged files of every format: the message names the file and the open
+// document stays, objects and calibration included.
+TEST_F(ImageImportTest, DamagedFilesReportNoImageDataAndKeepTheDocument) {
     const QByteArray garbage("this is certainly not an image file, only some text\n");
     for (const char* extension : {"png", "jpg", "bmp", "gif", "tif", "wmf", "emf", "jpeg"}) {
         const QString valid =
@@ -247,9 +247,10 @@ TEST_F(ImageImportTest, DamagedFilesReportNoImageDataAndResetTheDocument) {
             EXPECT_EQ(
                 messages,
                 QStringList{QStringLiteral("File %1\ndoes not contain image data.").arg(path)});
-            EXPECT_FALSE(TheDocument().hasImage());
-            EXPECT_TRUE(TheDocument().objects.empty());
-            EXPECT_EQ(TheDocument().calibration.pixelsPerUnit, 1.0);
+            EXPECT_EQ(TheDocument().image.size(), QSize(20, 10));
+            EXPECT_EQ(TheDocument().objects.size(), 1u);
+            EXPECT_EQ(TheDocument().calibration.pixelsPerUnit, 4.0);
+            EXPECT_EQ(TheDocument().fileName, "/somewhere/current.png");
         }
     }
 }
@@ -280,11 +281,11 @@ TEST_F(ImageImportTest, DocumentThatIsNotACompoundFileIsRefused) {
     MakeDocumentWithObject();
     EXPECT_FALSE(OpenFileIntoDocument(path, false));
     EXPECT_EQ(messages, QStringList{"Cannot open Storage file."});
-    EXPECT_FALSE(TheDocument().hasImage());
-    EXPECT_TRUE(TheDocument().objects.empty());
+    EXPECT_EQ(TheDocument().image.size(), QSize(20, 10));
+    EXPECT_EQ(TheDocument().objects.size(), 1u);
 }
 
-TEST_F(ImageImportTest, ReplaceKeepsObjectsAndCalibrationUnlessItFails) {
+TEST_F(ImageImportTest, ReplaceKeepsObjectsAndCalibration) {
     const QString path = PathOf("replacement.png");
     ASSERT_TRUE(FewColours(30, 20).save(path));
     MakeDocumentWithObject();
@@ -293,13 +294,14 @@ TEST_F(ImageImportTest, ReplaceKeepsObjectsAndCalibrationUnlessItFails) {
     EXPECT_EQ(TheDocument().calibration.pixelsPerUnit, 4.0);
     EXPECT_EQ(TheDocument().image.size(), QSize(30, 20));
 
-    // A failed Replace Image through the command clears everything.
+    // A failed Replace Image through the command keeps everything, the
+    // image it would have replaced included.
     const QString broken = PathOf("broken.png");
     WriteBytes(broken, "broken");
     EXPECT_TRUE(OpenImageCommand(broken, true, {}));
-    EXPECT_FALSE(TheDocument().hasImage());
-    EXPECT_TRUE(TheDocument().objects.empty());
-    EXPECT_EQ(TheDocument().calibration.pixelsPerUnit, 1.0);
+    EXPECT_EQ(TheDocument().image.size(), QSize(30, 20));
+    EXPECT_EQ(TheDocument().objects.size(), 1u);
+    EXPECT_EQ(TheDocument().calibration.pixelsPerUnit, 4.0);
 }
 
 TEST_F(ImageImportTest, BarcodeScanMayNameTheDocument) {
@@ -385,7 +387,8 @@ TEST_F(OpenImageCommandTest, AFailedOpenIsStillADoneCommand) {
     WriteBytes(path, "GIF89a but nothing else");
     EXPECT_TRUE(OpenImageCommand(path, false, Callbacks()));
     EXPECT_EQ(messages.size(), 1);
-    EXPECT_FALSE(TheDocument().hasImage());
+    EXPECT_EQ(TheDocument().image.size(), QSize(20, 10));
+    EXPECT_EQ(TheDocument().fileName, "/somewhere/current.png");
     EXPECT_TRUE(titles.isEmpty());
     EXPECT_TRUE(TheSettings().recentImageFiles[0].isEmpty());
 }

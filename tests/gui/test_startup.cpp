@@ -91,9 +91,11 @@ TEST_F(StartupTest, ADocumentNamedOnTheCommandLineOpensInTheImagePanel) {
     EXPECT_TRUE(warnings_.isEmpty());
 
     // A file that cannot be opened reports through the open path; the window
-    // goes on with no document.
+    // goes on with the document it had.
     window->openCommandLine({QStringLiteral("orvalis"), SampleImage("SOURCES.md")});
-    EXPECT_FALSE(TheDocument().hasImage());
+    EXPECT_EQ(TheDocument().fileName, path);
+    EXPECT_EQ(TheDocument().width, 512);
+    EXPECT_EQ(window->panels()->panelTitle(PanelKind::Image), path);
     EXPECT_EQ(warnings_.size(), 1);
 }
 
