@@ -46,8 +46,7 @@ int main(int argc, char** argv) {
     CloseSplash();
     MainWindow window;
     InstallMeasureDialogs(&window);
-    if (TheSettings().windowGeometry.isEmpty() ||
-        !window.restoreGeometry(TheSettings().windowGeometry))
+    if (!window.restorePlacement(TheSettings().windowGeometry))
         window.resize(1100, 720);
     window.show();
     window.openCommandLine(QApplication::arguments());

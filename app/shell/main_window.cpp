@@ -145,6 +145,10 @@ bool MainWindow::closeCheck() {
     return ConfirmDiscard(openCallbacks().discard) && ConfirmListDiscard(listQuestion());
 }
 
+bool MainWindow::restorePlacement(const QByteArray& placement) {
+    return !placement.isEmpty() && restoreGeometry(placement);
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!closeCheck()) {
         event->ignore();

@@ -63,6 +63,10 @@ public:
     // active and fitted.
     void showDocument(const QString& title);
 
+    // Restores a placement kept by saveGeometry at the last exit. False when
+    // the bytes are no placement; the window keeps its size then.
+    bool restorePlacement(const QByteArray& placement);
+
     // Unsaved changes of the document (and, once it exists, of the
     // measurements list); false when the user cancels. Asks nothing once
     // the session is ending.
