@@ -63,8 +63,9 @@ public:
     // active and fitted.
     void showDocument(const QString& title);
 
-    // Restores a placement kept by saveGeometry at the last exit. False when
-    // the bytes are no placement; the window keeps its size then.
+    // Restores a placement kept by saveGeometry at the last exit, shrunk and
+    // moved onto the screen when it no longer fits there. False when the
+    // bytes are no placement; the window keeps its size then.
     bool restorePlacement(const QByteArray& placement);
 
     // Unsaved changes of the document (and, once it exists, of the

@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSpinBox>
@@ -547,6 +548,39 @@ TEST_F(MainWindowTest, StatusBarPartsFollowTheWindowWidth) {
     window_->resize(900, 600);
     QApplication::processEvents();
     EXPECT_EQ(bar->partEdges(), StatusBarPartEdges(bar->width(), ScreenScalePercent(bar)));
+}
+
+// On a desktop the window manager answers every rise of the minimum width
+// by widening the window, which widened the parts again: the window ran
+// away to 32767 pixels. The parts now shrink instead, so the window takes
+// any width the user gives it, and its minimum does not follow its width.
+TEST_F(MainWindowTest, StatusBarPartsNeverHoldTheWindowWide) {
+    StatusBarWidget* bar = window_->statusBarWidget();
+    const auto part = [bar](int index) {
+        return bar->findChild<QLabel*>(QStringLiteral("statusPart%1").arg(index + 1));
+    };
+    std::set<int> minimumWidths;
+    for (const int width : {1600, 1200, 1250, 900, 640, 1600}) {
+        SCOPED_TRACE(width);
+        window_->resize(width, 600);
+        QApplication::processEvents();
+        EXPECT_EQ(window_->width(), width);
+        EXPECT_EQ(bar->width(), width);
+        minimumWidths.insert(window_->minimumSizeHint().width());
+        for (int index = 0; index < StatusBarPartCount; ++index)
+            EXPECT_LE(part(index)->geometry().right(), bar->width()) << index;
+    }
+    EXPECT_EQ(minimumWidths.size(), 1u);
+    EXPECT_LE(*minimumWidths.begin(), 640);
+
+    // With room to spare, parts 2 to 8 are as wide as the layout plans
+    // (the last one runs to the end) and part 1 takes what is left.
+    const std::array<int, StatusBarPartCount> edges = bar->partEdges();
+    for (int index = 1; index < StatusBarPartCount; ++index) {
+        const int right = index == StatusBarPartCount - 1 ? bar->width() : edges[index];
+        EXPECT_EQ(part(index)->width(), right - edges[index - 1]) << index;
+    }
+    EXPECT_GT(part(0)->width(), 100);
 }
 
 } // namespace
