@@ -44,6 +44,9 @@ void MainWindow::registerHandlers() {
         if (!ConfirmDiscard(openCallbacks().discard))
             return;
         ResetDocument(false);
+        // The reset deletes the objects, which marks the document changed;
+        // but the user has just let it go, and no image is left to save.
+        TheDocument().modified = false;
         panels_->setPanelTitle(PanelKind::Image, QStringLiteral("Image"));
         refreshAfterDocumentChange();
     };
