@@ -35,6 +35,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(MainWindowTitle());
     setAttribute(Qt::WA_DeleteOnClose, false);
+    setAcceptDrops(true);
 
     statusBar_ = new StatusBarWidget(this);
     setStatusBar(statusBar_);

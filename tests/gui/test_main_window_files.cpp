@@ -1,15 +1,24 @@
-// The main window and files: closing the image leaves nothing to save.
+// The main window and files: closing the image leaves nothing to save, and
+// files dropped on the window open as Open opens them.
 #include "test_main_window_support.h"
 
 #include "document/document.h"
 #include "document/document_file.h"
+#include "document/image_view.h"
+#include "lists/list_file.h"
+#include "lists/measurements_list_panel.h"
 #include "shell/command_table.h"
 #include "shell/main_window.h"
+#include "shell/status_bar_widget.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QUuid>
 
 #include <memory>
@@ -39,6 +48,48 @@ protected:
     void openSample(const char* name) {
         window_->openCommandLine({QStringLiteral("orvalis"), SampleImage(name)});
         ASSERT_TRUE(TheDocument().hasImage()) << warnings_.join(QLatin1Char('\n')).toStdString();
+    }
+
+    // A saved document of the sample image, and a saved list of one row.
+    QString savedDocument() {
+        openSample("cell-scale-bar.png");
+        const QString path = temporaryPath(QStringLiteral("cells.orz"));
+        EXPECT_TRUE(SaveDocumentFile(path));
+        ResetDocument(false);
+        return path;
+    }
+    QString savedList() {
+        ListEntry entry;
+        entry.identifier = QUuid::createUuid();
+        entry.label = QStringLiteral("dropped row");
+        TheMeasurementsList().addOrUpdate(entry);
+        const QString path = temporaryPath(QStringLiteral("results.orl"));
+        EXPECT_TRUE(SaveListFile(path));
+        ResetProcessList();
+        return path;
+    }
+
+    // Drags the file over `target` (a widget inside the window) and drops it
+    // there, through the window as the platform delivers a drag: the
+    // widget under the pointer or the first parent that takes drops gets it.
+    bool dropFile(const QString& path, QWidget* target) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        const QPoint at = target->mapTo(window_.get(), target->rect().center());
+        QWindow* handle = window_->windowHandle();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &enter);
+        if (!enter.isAccepted()) {
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(handle, &leave);
+            return false;
+        }
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &drop);
+        QApplication::processEvents(); // the open may wait for the drop to finish
+        return drop.isAccepted();
     }
 
     std::unique_ptr<MainWindow> window_;
@@ -134,6 +185,77 @@ TEST_F(MainWindowFilesTest, WithoutAnImageNothingIsAskedOrWritten) {
     EXPECT_EQ(saveQuestions_, 0);
     EXPECT_EQ(dialogs, 0);
     EXPECT_EQ(TheSettings().recentImageFiles, recent);
+}
+
+// A file dropped anywhere on the window opens as Open opens it: images and
+// documents into the image panel after the unsaved-changes question,
+// measurements lists into the list panel.
+TEST_F(MainWindowFilesTest, DroppedFilesOpenAsTheOpenCommandOpensThem) {
+    const QString document = savedDocument();
+    const QString list = savedList();
+    const QString image = SampleImage("ihc-micrograph.jpg");
+    struct Case {
+        const char* name;
+        QString path;
+        QWidget* target;
+        bool opensImage;
+    };
+    const Case cases[] = {
+        {"an image onto the image panel", image, window_->imageView(), true},
+        {"a document onto the list panel", document, window_->listPanel(), true},
+        {"a list onto the status bar", list, window_->statusBarWidget(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetDocument(false);
+        ResetProcessList();
+        TheSettings().listPanelVisible = false;
+        TheSettings().imagePanelVisible = false;
+        window_->panels()->relayout();
+        ASSERT_TRUE(dropFile(c.path, c.target));
+        if (c.opensImage) {
+            ASSERT_TRUE(TheDocument().hasImage());
+            EXPECT_EQ(TheDocument().fileName, c.path);
+            EXPECT_TRUE(TheSettings().imagePanelVisible);
+            EXPECT_EQ(TheSettings().recentImageFiles[0], c.path);
+            EXPECT_FALSE(TheDocument().modified);
+        } else {
+            ASSERT_EQ(TheMeasurementsList().entryCount(), 1);
+            EXPECT_EQ(TheMeasurementsList().entries().front().label,
+                      QStringLiteral("dropped row"));
+            EXPECT_TRUE(TheSettings().listPanelVisible);
+            EXPECT_EQ(TheSettings().recentListFiles[0], c.path);
+        }
+        EXPECT_TRUE(warnings_.isEmpty());
+    }
+
+    // Unsaved changes are asked about first; Cancel keeps the open document.
+    ASSERT_TRUE(dropFile(image, window_->imageView()));
+    TheDocument().modified = true;
+    DiscardAnswer answer = DiscardAnswer::Cancel;
+    TheProgramPrompts().askSaveChanges = [&] {
+        ++saveQuestions_;
+        return answer;
+    };
+    saveQuestions_ = 0;
+    dropFile(document, window_->imageView());
+    EXPECT_EQ(saveQuestions_, 1);
+    EXPECT_EQ(TheDocument().fileName, image);
+    EXPECT_TRUE(TheDocument().modified);
+    answer = DiscardAnswer::No;
+    ASSERT_TRUE(dropFile(document, window_->imageView()));
+    EXPECT_EQ(saveQuestions_, 2);
+    EXPECT_EQ(TheDocument().fileName, document);
+
+    // Only files can be dropped: a web address is refused.
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.org/cells.png"))});
+    const QPoint at = window_->imageView()->mapTo(window_.get(), QPoint(20, 20));
+    QDragEnterEvent enter(at, Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window_->windowHandle(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(window_->windowHandle(), &leave);
 }
 
 } // namespace
