@@ -156,8 +156,7 @@ void MainWindow::registerHandlers() {
         h[id] = [this, kind] { imageCommand([kind] { return Morphology(kind); }); };
     h[command::NoiseReduction] = [this] { imageCommand(NoiseReduction); };
     h[command::ImportBinaryLayer] = [this] {
-        const std::optional<QString> path =
-            ChooseImageToOpen(this, QStringLiteral("Import Binary Layer from Image File"));
+        const std::optional<QString> path = ChooseDocumentToOpen(this);
         if (path)
             imageCommand([&path] { return ImportBinaryLayer(*path); });
     };

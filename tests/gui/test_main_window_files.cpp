@@ -1,5 +1,6 @@
-// The main window and files: closing the image leaves nothing to save, and
-// files dropped on the window open as Open opens them.
+// The main window and files: closing the image leaves nothing to save,
+// files dropped on the window open as Open opens them, and Import Binary
+// Layer asks for documents only.
 #include "test_main_window_support.h"
 
 #include "document/document.h"
@@ -15,6 +16,7 @@
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QTest>
 #include <QTimer>
@@ -256,6 +258,29 @@ TEST_F(MainWindowFilesTest, DroppedFilesOpenAsTheOpenCommandOpensThem) {
     EXPECT_FALSE(enter.isAccepted());
     QDragLeaveEvent leave;
     QApplication::sendEvent(window_->windowHandle(), &leave);
+}
+
+// Import Binary Layer takes the layer of another document, so its dialog
+// offers document files only.
+TEST_F(MainWindowFilesTest, ImportBinaryLayerOffersOnlyDocumentFiles) {
+    openSample("ihc-micrograph.jpg");
+    QStringList filters;
+    QString title;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        filters = dialog->nameFilters();
+        title = dialog->windowTitle();
+        dialog->reject();
+        poll.stop();
+    });
+    poll.start(20);
+    ASSERT_TRUE(window_->runCommand(command::ImportBinaryLayer));
+    EXPECT_EQ(filters, QStringList{QStringLiteral("Orvalis image file (*.orz)")});
+    EXPECT_EQ(title.toStdString(), "Open orvalis image file");
+    EXPECT_TRUE(TheDocument().binaryLayer.pixels.empty());
 }
 
 } // namespace
