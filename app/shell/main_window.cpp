@@ -58,6 +58,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     buildKeyBindings();
 
     toolStrip_ = new ToolStripWidget(actions_, this);
+    toolStrip_->setCommandAvailability([this](int id) { return commandAvailable(id); });
     addToolBar(Qt::TopToolBarArea, toolStrip_);
     addToolBarBreak(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, toolStrip_->displayBar());

@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <memory>
@@ -581,6 +582,32 @@ TEST_F(MainWindowTest, StatusBarPartsNeverHoldTheWindowWide) {
         EXPECT_EQ(part(index)->width(), right - edges[index - 1]) << index;
     }
     EXPECT_GT(part(0)->width(), 100);
+}
+
+// Crop has no tool behind it yet: its button is greyed like every toolbar
+// button whose command does not exist, and pressing it does nothing.
+TEST_F(MainWindowTest, ToolbarButtonsWithoutACommandAreGreyed) {
+    openSample("ihc-micrograph.jpg");
+    ToolStripWidget* strip = window_->toolStrip();
+    int checked = 0;
+    for (QToolBar* bar : {static_cast<QToolBar*>(strip), strip->displayBar()}) {
+        for (QAction* action : bar->actions()) {
+            const int id = action->data().toInt();
+            if (id <= 0 || window_->commandAvailable(id))
+                continue;
+            EXPECT_FALSE(action->isEnabled()) << id;
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 1);
+    QAction* crop = strip->toolAction(tool::CropRectangle);
+    ASSERT_NE(crop, nullptr);
+    EXPECT_FALSE(crop->isEnabled());
+    crop->trigger();
+    EXPECT_EQ(TheDocument().currentTool, tool::Selection);
+    // The tools that exist stay usable.
+    EXPECT_TRUE(strip->toolAction(tool::Length)->isEnabled());
+    EXPECT_TRUE(strip->toolAction(tool::StraightenLine)->isEnabled());
 }
 
 } // namespace
