@@ -4,6 +4,7 @@
 #include "imaging/straighten_image.h"
 #include "lists/list_document_link.h"
 #include "measure/measure_dialogs.h"
+#include "shell/info_dialogs.h"
 #include "shell/keypad_decimal.h"
 #include "shell/main_window.h"
 #include "shell/options_file.h"
@@ -25,8 +26,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Statmora Software"));
     QApplication::setApplicationVersion(QStringLiteral("6"));
     QGuiApplication::setDesktopFileName(QStringLiteral("orvalis"));
-    QApplication::setWindowIcon(
-        QIcon::fromTheme(QStringLiteral("orvalis"), QIcon(QStringLiteral(":/icons/orvalis.svg"))));
+    QApplication::setWindowIcon(ProgramWindowIcon());
 
     // Options: defaults, then the file unless the user holds Shift and asks
     // for the defaults (they are then written back at exit).

@@ -34,6 +34,7 @@ QString MainWindowTitle() {
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(MainWindowTitle());
+    setWindowIcon(ProgramWindowIcon());
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAcceptDrops(true);
 

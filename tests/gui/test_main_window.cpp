@@ -610,4 +610,25 @@ TEST_F(MainWindowTest, ToolbarButtonsWithoutACommandAreGreyed) {
     EXPECT_TRUE(strip->toolAction(tool::StraightenLine)->isEnabled());
 }
 
+// The program's picture is compiled in and readable (the SVG plugin is
+// there), and the window and the About box show it.
+TEST_F(MainWindowTest, TheWindowAndAboutShowTheProgramIcon) {
+    const QImage picture(QStringLiteral(":/icons/orvalis.svg"));
+    ASSERT_FALSE(picture.isNull());
+    const QIcon icon = window_->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    const QImage shown = icon.pixmap(48, 48).toImage();
+    ASSERT_FALSE(shown.isNull());
+    // The dark blue tile fills the middle of the left edge.
+    const QColor tile = shown.pixelColor(4, 24);
+    EXPECT_TRUE(tile.alpha() == 255 && tile.blue() > 80 && tile.red() < 60)
+        << tile.name(QColor::HexArgb).toStdString();
+
+    AboutDialog about(window_.get());
+    bool showsPicture = false;
+    for (const QLabel* label : about.findChildren<QLabel*>())
+        showsPicture = showsPicture || !label->pixmap().isNull();
+    EXPECT_TRUE(showsPicture);
+}
+
 } // namespace
