@@ -24,6 +24,11 @@ void ReportCannotCreate(const QString& path) {
 } // namespace
 
 bool SaveDocumentFile(const QString& path) {
+    if (!TheDocument().hasImage()) {
+        if (TheDocumentFileHooks().showMessage)
+            TheDocumentFileHooks().showMessage(QString::fromLatin1(NoImageToSaveText));
+        return false;
+    }
     const std::u16string path16 = path.toStdU16String();
     // An existing compound file keeps its other streams (a recovery file's
     // measurements list); anything else at the path is replaced.

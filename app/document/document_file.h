@@ -37,10 +37,15 @@ struct DocumentFileHooks {
 };
 DocumentFileHooks& TheDocumentFileHooks();
 
+// Shown when a save finds no image: a document file without one opens as
+// nothing.
+inline constexpr char NoImageToSaveText[] = "There is no image to save.";
+
 // Saves the document into a document file: an existing compound file keeps
 // its other streams, anything else is replaced. Shows "Cannot create
 // file..." when the file can be neither opened nor created, or when the save
 // cannot be completed; then returns false and the document stays modified.
+// Without an image it shows NoImageToSaveText and touches no file.
 bool SaveDocumentFile(const QString& path);
 
 // Writes "OrvalisData" and "OrvalisImage" into an open storage.

@@ -120,7 +120,9 @@ bool SetImageFromBitmap(const QImage& bitmap) {
 
 bool AskToSaveChanges(const DiscardCallbacks& callbacks) {
     const Document& document = TheDocument();
-    if (document.modified || document.annotationChanged) {
+    // Without an image there is nothing a document file could keep (a
+    // reset leaves `modified` set for the objects it deleted).
+    if (document.hasImage() && (document.modified || document.annotationChanged)) {
         const DiscardAnswer answer =
             callbacks.askSaveChanges ? callbacks.askSaveChanges() : DiscardAnswer::No;
         if (answer == DiscardAnswer::Cancel)

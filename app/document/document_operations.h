@@ -41,8 +41,8 @@ struct DiscardCallbacks {
     std::function<bool()> save;
 };
 
-// Asks about unsaved changes (`modified` or changed annotations) before the
-// document is discarded. Returns false when the user cancels or the save
+// Asks about unsaved changes (`modified` or changed annotations) of a
+// document with an image before it is discarded. Returns false when the user cancels or the save
 // fails: the caller must then keep the document. Returns true otherwise,
 // after clearing the undo stack.
 bool ConfirmDiscard(const DiscardCallbacks& callbacks);

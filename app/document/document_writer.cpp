@@ -161,11 +161,11 @@ bool WriteDocumentStreams(UKStorage* storage, bool silent) {
         ShowMessage(silent, QStringLiteral("Cannot create Image Stream."));
         return false;
     }
-    // A failed encoding fails the save: a document file without its image
-    // would open as nothing.
+    // A failed encoding fails the save, and so does a missing image: a
+    // document file without its image would open as nothing.
     QByteArray png;
-    bool encoded = document.image.isNull();
-    if (!encoded) {
+    bool encoded = false;
+    if (document.hasImage()) {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, "png");

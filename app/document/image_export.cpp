@@ -76,7 +76,18 @@ bool WriteImageFile(const QImage& image, const QString& path, FileType type) {
     return file.commit();
 }
 
+namespace {
+bool RefuseWithoutImage() {
+    if (TheDocument().hasImage())
+        return false;
+    ShowImageMessage(QString::fromLatin1(NoImageToSaveText));
+    return true;
+}
+} // namespace
+
 bool SaveCommand(const SaveAsCallbacks& callbacks) {
+    if (RefuseWithoutImage())
+        return false;
     Document& document = TheDocument();
     document.fileType = FileTypeFromPath(document.fileName);
     if (document.fileType == FileType::Document)
@@ -85,6 +96,8 @@ bool SaveCommand(const SaveAsCallbacks& callbacks) {
 }
 
 bool SaveAsCommand(const SaveAsCallbacks& callbacks) {
+    if (RefuseWithoutImage())
+        return false;
     Document& document = TheDocument();
     Settings& settings = TheSettings();
     if (callbacks.takeAnnotationText)

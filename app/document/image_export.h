@@ -29,6 +29,7 @@ struct SaveAsCallbacks {
 
 // Saves to the document's own file when it is a document file, otherwise
 // runs Save As. The main window adds fileName to the recent files afterwards.
+// Both commands show NoImageToSaveText and save nothing without an image.
 bool SaveCommand(const SaveAsCallbacks& callbacks);
 
 // Asks for a file, warns before flattening objects or annotations into an

@@ -35,11 +35,15 @@ QString ValueText(double value, int decimals) {
     return QString::fromUtf16(text);
 }
 
+int CellDecimals(MeasureColumn column) {
+    if (!IsValueColumn(column))
+        return -1;
+    return column >= column::AvgIntensity && column <= column::Blue ? 4 : 3;
+}
+
 QString CellText(const ListEntry& entry, MeasureColumn column) {
-    if (IsValueColumn(column)) {
-        const bool intensity = column >= column::AvgIntensity && column <= column::Blue;
-        return ValueText(entry.values[static_cast<size_t>(SlotOf(column))], intensity ? 4 : 3);
-    }
+    if (IsValueColumn(column))
+        return ValueText(entry.values[static_cast<size_t>(SlotOf(column))], CellDecimals(column));
     return TextOf(entry, column);
 }
 

@@ -12,6 +12,7 @@ namespace {
 
 constexpr const char* Headers[StatisticsColumnCount] = {"Tool", "Measure", "n",  "Mean",
                                                         "SD",   "Min",     "Max"};
+constexpr int ColumnDecimals[StatisticsColumnCount] = {-1, -1, 0, 4, 4, 3, 3};
 
 StatisticsBlock& BlockOf(std::array<StatisticsBlock, StatisticsBlockCount>& blocks, ToolType type) {
     return blocks[static_cast<size_t>(type - tool::Length)];
@@ -44,6 +45,10 @@ QString StatisticsColumnHeader(int index) {
     if (index < 0 || index >= StatisticsColumnCount)
         return QString();
     return QString::fromLatin1(Headers[index]);
+}
+
+int StatisticsColumnDecimals(int index) {
+    return index < 0 || index >= StatisticsColumnCount ? -1 : ColumnDecimals[index];
 }
 
 std::span<const int> GatheredSlots(ToolType type) {
@@ -215,9 +220,10 @@ void Statistics::refreshView(bool rebuild, const Settings& settings) {
             if (!SlotShown(measure, index, settings))
                 continue;
             write(measure.row, {first ? name : QString(), MeasureColumnHeader(ColumnOfSlot(index)),
-                                QString::number(measure.n), ValueText(measure.mean, 4),
-                                ValueText(measure.standardDeviation, 4),
-                                ValueText(measure.minimum, 3), ValueText(measure.maximum, 3)});
+                                QString::number(measure.n), ValueText(measure.mean, ColumnDecimals[3]),
+                                ValueText(measure.standardDeviation, ColumnDecimals[4]),
+                                ValueText(measure.minimum, ColumnDecimals[5]),
+                                ValueText(measure.maximum, ColumnDecimals[6])});
             first = false;
         }
     }

@@ -54,6 +54,9 @@ struct StatisticsRow {
 
 // Header strings 7000-7006.
 QString StatisticsColumnHeader(int index);
+// The decimals of a column's figures: 0 for n, 4 for the mean and the SD, 3
+// for the minimum and maximum, -1 for the Tool and Measure texts.
+int StatisticsColumnDecimals(int index);
 
 // The value slots gathered for a tool type, in slot order; empty for the
 // unit line and other ids.

@@ -52,6 +52,15 @@ std::optional<QString> ChooseImageToOpen(QWidget* parent, const QString& title) 
     return path;
 }
 
+std::optional<QString> ChooseDocumentToOpen(QWidget* parent) {
+    const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Open orvalis image file"),
+                                                      StartFolder(), QtFilter(ImageOpenFilters[0]));
+    if (path.isEmpty())
+        return std::nullopt;
+    TheSettings().imageFolder = QFileInfo(path).absolutePath();
+    return path;
+}
+
 std::optional<QString> ChooseImageSavePath(QWidget* parent, const QString& proposedName) {
     const QStringList filters = QtFilters(ImageSaveFilters);
     const int index = std::clamp(TheSettings().imageSaveFilterIndex, 1, int(filters.size()));

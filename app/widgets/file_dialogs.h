@@ -9,5 +9,9 @@
 class QWidget;
 
 std::optional<QString> ChooseImageToOpen(QWidget* parent, const QString& title);
+// Document files only ("Orvalis image file (*.orz)"), for Import Binary
+// Layer, which takes the layer of another document; the folder is
+// remembered, the filter is not.
+std::optional<QString> ChooseDocumentToOpen(QWidget* parent);
 // Proposes `proposedName` (without extension) in the remembered folder.
 std::optional<QString> ChooseImageSavePath(QWidget* parent, const QString& proposedName);

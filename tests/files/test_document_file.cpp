@@ -3,12 +3,17 @@
 // 16-bit length.
 #include "test_document_file_support.h"
 
+#include "document/image_export.h"
 #include "formats/document_record_tags.h"
 #include "formats/document_records.h"
+#include "model/image_messages.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 
 #include <cstring>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -319,6 +324,63 @@ TEST_F(DocumentRoundTrip, AFileThatCannotBeCreatedIsReportedAndTheDocumentStaysM
     EXPECT_GT(messages[0].size(),
               (QStringLiteral("Cannot create file\n") + file + "\nReason: ").size());
     EXPECT_TRUE(document().modified);
+}
+
+// A document without an image opens as nothing ("Cannot open Image Stream
+// B."), so none is ever written: a file already at the path stays as it
+// was, and none is made where there was none, by Save and Save As alike.
+TEST_F(DocumentRoundTrip, ADocumentWithoutAnImageIsNeverWritten) {
+    ResetDocument(false);
+    document().objects.emplace_front(); // a reset leaves objects' changes behind
+    document().modified = true;
+    const QByteArray previous("the previous document, kept");
+    {
+        QFile kept(path("kept.orz"));
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+        kept.write(previous);
+    }
+    struct Case {
+        const char* name;
+        std::function<bool()> save;
+        QString file;
+    };
+    SaveAsCallbacks callbacks;
+    QString chosen;
+    callbacks.chooseSavePath = [&chosen]() -> std::optional<QString> { return chosen; };
+    const Case cases[] = {
+        {"SaveDocumentFile over a file", [&] { return SaveDocumentFile(path("kept.orz")); },
+         path("kept.orz")},
+        {"SaveDocumentFile to a new file", [&] { return SaveDocumentFile(path("new.orz")); },
+         path("new.orz")},
+        {"Save to the document's name",
+         [&] {
+             document().fileName = path("kept.orz");
+             return SaveCommand(callbacks);
+         },
+         path("kept.orz")},
+        {"Save As a document", [&] { return SaveAsCommand(callbacks); }, path("chosen.orz")},
+        {"Save As an image", [&] { return SaveAsCommand(callbacks); }, path("chosen.png")},
+    };
+    // The image export reports through the image messages.
+    SetImageMessageSink([this](const QString& text) { messages.push_back(text); });
+    struct SinkReset {
+        ~SinkReset() { SetImageMessageSink(nullptr); }
+    } sinkReset;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        chosen = c.file;
+        EXPECT_FALSE(c.save());
+        EXPECT_EQ(messages.size(), 1u);
+        QFile file(c.file);
+        if (c.file == path("kept.orz")) {
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), previous);
+        } else {
+            EXPECT_FALSE(file.exists());
+        }
+        EXPECT_TRUE(document().modified);
+    }
 }
 
 TEST_F(DocumentRoundTrip, TheAnnotationWindowTextIsTakenBeforeWriting) {

@@ -5,6 +5,8 @@
 #include "document/undo_command.h"
 #include "lists/list_fixture.h"
 
+#include "lists/cell_text.h"
+#include "lists/ui/columns_dialog.h"
 #include "lists/list_columns.h"
 #include "lists/list_table_model.h"
 #include "lists/ui/columns_dialog.h"
@@ -21,12 +23,14 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QToolTip>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <ostream>
 
@@ -518,6 +522,63 @@ TEST_F(ListPanelTest, ColumnWidthsComeFromTheSettingsAndGoBackToThem) {
     EXPECT_EQ(settings.listColumnWidths[column::Area - column::First], 123);
     EXPECT_EQ(settings.listColumnWidths[column::Length - column::First], 8);
     EXPECT_EQ(settings.statisticsColumnWidths[3], 77);
+}
+
+// Out of the box every column shows its whole header and a typical figure,
+// five integer digits with the column's decimals, in the panel's own font:
+// the factory widths, made for a small bitmap font, cut "Measurement" to
+// "leasurement" and "1250.125" to "1250.". The widths shown go into the
+// settings, so that resizing one column later keeps the others.
+TEST_F(ListPanelTest, FactoryWidthsFitTheHeadersAndTypicalFigures) {
+    Settings& settings = TheSettings();
+    settings.listColumnVisible.fill(true); // every column that can be shown
+    const std::array<int32_t, ListColumnCount> factoryList = settings.listColumnWidths;
+    MeasurementsListPanel panel;
+    StatisticsPanel statistics;
+    Show(panel);
+    Show(statistics);
+    const auto list = static_cast<const MeasurementsListModel*>(panel.model());
+    const auto listDecimals = [list](int section) {
+        const MeasureColumn column = list->columnAt(section);
+        if (column == column::First || column == 6033 || column == 6034)
+            return -1; // label, unit and info texts
+        return column >= 6006 && column <= 6009 ? 4 : 3;
+    };
+    const auto statisticsDecimals = [](int section) {
+        constexpr int Decimals[StatisticsColumnCount] = {-1, -1, 0, 4, 4, 3, 3};
+        return Decimals[section];
+    };
+    struct View {
+        QTableView* view;
+        std::function<int(int)> decimals;
+    };
+    for (const View& v : {View{&panel, listDecimals}, View{&statistics, statisticsDecimals}}) {
+        QTableView& view = *v.view;
+        const QFontMetrics metrics = view.fontMetrics();
+        // The item delegate's text margins on both sides.
+        const int margins =
+            2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
+        for (int section = 0; section < view.model()->columnCount(); ++section) {
+            const QString header = view.model()->headerData(section, Qt::Horizontal).toString();
+            SCOPED_TRACE(header.toStdString());
+            EXPECT_GE(view.columnWidth(section), view.horizontalHeader()->sectionSizeHint(section));
+            const int decimals = v.decimals(section);
+            if (decimals >= 0) {
+                const QString figure = ValueText(12345.6789, decimals);
+                EXPECT_GE(view.columnWidth(section), metrics.horizontalAdvance(figure) + margins)
+                    << figure.toStdString();
+            }
+        }
+    }
+    // Never narrower than the factory's, and kept in the settings.
+    for (int section = 0; section < panel.model()->columnCount(); ++section) {
+        const size_t index = static_cast<size_t>(list->columnAt(section) - column::First);
+        EXPECT_GE(panel.columnWidth(section), factoryList[index]);
+        EXPECT_EQ(settings.listColumnWidths[index], panel.columnWidth(section));
+    }
+    for (int section = 0; section < StatisticsColumnCount; ++section)
+        EXPECT_EQ(settings.statisticsColumnWidths[static_cast<size_t>(section)],
+                  statistics.columnWidth(section));
 }
 
 TEST_F(ListPanelTest, FactoryStatisticsWidthsWidenOnceToShowTheFirstFigures) {

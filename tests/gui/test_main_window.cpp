@@ -21,10 +21,12 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <memory>
@@ -547,6 +549,86 @@ TEST_F(MainWindowTest, StatusBarPartsFollowTheWindowWidth) {
     window_->resize(900, 600);
     QApplication::processEvents();
     EXPECT_EQ(bar->partEdges(), StatusBarPartEdges(bar->width(), ScreenScalePercent(bar)));
+}
+
+// On a desktop the window manager answers every rise of the minimum width
+// by widening the window, which widened the parts again: the window ran
+// away to 32767 pixels. The parts now shrink instead, so the window takes
+// any width the user gives it, and its minimum does not follow its width.
+TEST_F(MainWindowTest, StatusBarPartsNeverHoldTheWindowWide) {
+    StatusBarWidget* bar = window_->statusBarWidget();
+    const auto part = [bar](int index) {
+        return bar->findChild<QLabel*>(QStringLiteral("statusPart%1").arg(index + 1));
+    };
+    std::set<int> minimumWidths;
+    for (const int width : {1600, 1200, 1250, 900, 640, 1600}) {
+        SCOPED_TRACE(width);
+        window_->resize(width, 600);
+        QApplication::processEvents();
+        EXPECT_EQ(window_->width(), width);
+        EXPECT_EQ(bar->width(), width);
+        minimumWidths.insert(window_->minimumSizeHint().width());
+        for (int index = 0; index < StatusBarPartCount; ++index)
+            EXPECT_LE(part(index)->geometry().right(), bar->width()) << index;
+    }
+    EXPECT_EQ(minimumWidths.size(), 1u);
+    EXPECT_LE(*minimumWidths.begin(), 640);
+
+    // With room to spare, parts 2 to 8 are as wide as the layout plans
+    // (the last one runs to the end) and part 1 takes what is left.
+    const std::array<int, StatusBarPartCount> edges = bar->partEdges();
+    for (int index = 1; index < StatusBarPartCount; ++index) {
+        const int right = index == StatusBarPartCount - 1 ? bar->width() : edges[index];
+        EXPECT_EQ(part(index)->width(), right - edges[index - 1]) << index;
+    }
+    EXPECT_GT(part(0)->width(), 100);
+}
+
+// Crop has no tool behind it yet: its button is greyed like every toolbar
+// button whose command does not exist, and pressing it does nothing.
+TEST_F(MainWindowTest, ToolbarButtonsWithoutACommandAreGreyed) {
+    openSample("ihc-micrograph.jpg");
+    ToolStripWidget* strip = window_->toolStrip();
+    int checked = 0;
+    for (QToolBar* bar : {static_cast<QToolBar*>(strip), strip->displayBar()}) {
+        for (QAction* action : bar->actions()) {
+            const int id = action->data().toInt();
+            if (id <= 0 || window_->commandAvailable(id))
+                continue;
+            EXPECT_FALSE(action->isEnabled()) << id;
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 1);
+    QAction* crop = strip->toolAction(tool::CropRectangle);
+    ASSERT_NE(crop, nullptr);
+    EXPECT_FALSE(crop->isEnabled());
+    crop->trigger();
+    EXPECT_EQ(TheDocument().currentTool, tool::Selection);
+    // The tools that exist stay usable.
+    EXPECT_TRUE(strip->toolAction(tool::Length)->isEnabled());
+    EXPECT_TRUE(strip->toolAction(tool::StraightenLine)->isEnabled());
+}
+
+// The program's picture is compiled in and readable (the SVG plugin is
+// there), and the window and the About box show it.
+TEST_F(MainWindowTest, TheWindowAndAboutShowTheProgramIcon) {
+    const QImage picture(QStringLiteral(":/icons/orvalis.svg"));
+    ASSERT_FALSE(picture.isNull());
+    const QIcon icon = window_->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    const QImage shown = icon.pixmap(48, 48).toImage();
+    ASSERT_FALSE(shown.isNull());
+    // The dark blue tile fills the middle of the left edge.
+    const QColor tile = shown.pixelColor(4, 24);
+    EXPECT_TRUE(tile.alpha() == 255 && tile.blue() > 80 && tile.red() < 60)
+        << tile.name(QColor::HexArgb).toStdString();
+
+    AboutDialog about(window_.get());
+    bool showsPicture = false;
+    for (const QLabel* label : about.findChildren<QLabel*>())
+        showsPicture = showsPicture || !label->pixmap().isNull();
+    EXPECT_TRUE(showsPicture);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "shell/ui/splash_window.h"
 #include "support/environment_locale.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -289,6 +290,52 @@ TEST_F(StartupTest, TheSavedPlacementReopensOnTheVisibleScreen) {
             EXPECT_TRUE(screen.intersects(next.frameGeometry()));
         }
     }
+}
+
+// A placement saved while the window was larger than the screen (the
+// status bar once drove it to thousands of pixels) heals at the next start:
+// the window comes back inside the screen's free area.
+TEST_F(StartupTest, ASavedPlacementLargerThanTheScreenIsShrunkToFitIt) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"too wide", {4380, screen.height() / 2}},
+        {"too tall", {screen.width() / 2 + 300, 3 * screen.height()}},
+        {"both, at the widget limit", {32767, 32767}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray placement;
+        {
+            MainWindow closing;
+            closing.setGeometry(QRect(screen.topLeft() + QPoint(20, 30), c.size));
+            closing.show();
+            ASSERT_EQ(closing.size(), c.size);
+            placement = closing.saveGeometry();
+        }
+        MainWindow next;
+        ASSERT_TRUE(next.restorePlacement(placement));
+        next.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(screen.contains(next.frameGeometry()))
+            << next.frameGeometry().width() << " x " << next.frameGeometry().height() << " at "
+            << next.frameGeometry().x() << ", " << next.frameGeometry().y();
+    }
+    // A placement that fits is restored as it was.
+    QByteArray placement;
+    const QRect fitting(screen.topLeft() + QPoint(20, 30), QSize(640, 400));
+    {
+        MainWindow closing;
+        closing.setGeometry(fitting);
+        closing.show();
+        placement = closing.saveGeometry();
+    }
+    MainWindow next;
+    ASSERT_TRUE(next.restorePlacement(placement));
+    EXPECT_EQ(next.geometry(), fitting);
 }
 
 TEST(Splash, StaysUpForMoreThanOneSecondAndTakesItsSizeFromTheScale) {

@@ -1,11 +1,15 @@
 #include "lists/ui/measurements_list_panel.h"
 
+#include "lists/cell_text.h"
+#include "lists/ui/columns_dialog.h"
+#include "model/document.h"
 #include "lists/list_columns.h"
 #include "lists/list_copy.h"
 #include "lists/list_document_link.h"
 #include "lists/list_entries.h"
 #include "lists/list_table_model.h"
 #include "lists/ui/columns_dialog.h"
+#include "measure/compute_measures.h"
 #include "model/document.h"
 #include "model/measure_object.h"
 #include "model/settings.h"
@@ -63,8 +67,28 @@ MeasurementsListPanel::MeasurementsListPanel(QWidget* parent) : RowTablePanel(pa
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MeasurementsListPanel::viewSelectionChanged);
 
+    fitFactoryWidths();
     applyColumnWidths();
     showListSelection(-1);
+}
+
+// The factory widths were chosen for a small bitmap font; today's fonts cut
+// "Measurement" and "1250.125" in them. While the settings still hold all of
+// them, every column, shown or not, gets room for its header and a typical
+// figure in the panel's font, never less than the factory's; these widths
+// go into the settings like any the user sets, so the next column the user
+// resizes leaves the others as they are.
+void MeasurementsListPanel::fitFactoryWidths() {
+    std::array<int32_t, ListColumnCount>& widths = TheSettings().listColumnWidths;
+    if (widths != DefaultListColumnWidths())
+        return;
+    for (MeasureColumn column = column::First; column <= column::Last; ++column) {
+        if (IsReservedColumn(column))
+            continue;
+        int32_t& width = widths[static_cast<size_t>(column - column::First)];
+        width = std::max<int32_t>(
+            width, TypicalColumnWidth(*this, MeasureColumnHeader(column), CellDecimals(column)));
+    }
 }
 
 MeasurementsListPanel::~MeasurementsListPanel() {

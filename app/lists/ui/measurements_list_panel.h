@@ -37,6 +37,7 @@ protected:
     std::vector<MenuCommand> rowMenu() override;
 
 private:
+    void fitFactoryWidths();
     void showListSelection(int row);
     void viewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
 

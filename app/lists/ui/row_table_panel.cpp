@@ -1,11 +1,14 @@
 #include "lists/ui/row_table_panel.h"
 
+#include "lists/cell_text.h"
 #include "lists/list_columns.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionHeader>
 
 #include <algorithm>
 
@@ -40,6 +43,32 @@ int FittedColumnWidth(const QTableView& view, int column) {
         widest = std::max(widest,
                           metrics.horizontalAdvance(model->index(row, column).data().toString()));
     return AutoFitColumnWidth(widest, metrics.averageCharWidth());
+}
+
+int TypicalColumnWidth(const QTableView& view, const QString& header, int decimals) {
+    // What QHeaderView asks of the style for a section: a bold font, so that
+    // a highlighted header fits too, and the sort arrow where one is shown.
+    const QHeaderView& headerView = *view.horizontalHeader();
+    headerView.ensurePolished();
+    QStyleOptionHeader option;
+    option.initFrom(&headerView);
+    option.orientation = Qt::Horizontal;
+    option.text = header;
+    QFont bold = headerView.font();
+    bold.setBold(true);
+    option.fontMetrics = QFontMetrics(bold);
+    if (headerView.isSortIndicatorShown())
+        option.sortIndicator = QStyleOptionHeader::SortDown;
+    int width = headerView.style()
+                    ->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), &headerView)
+                    .width();
+    if (decimals >= 0) {
+        const QFontMetrics metrics = view.fontMetrics();
+        const QString figure = ValueText(12345.6789, decimals);
+        width = std::max(width, AutoFitColumnWidth(metrics.horizontalAdvance(figure),
+                                                   metrics.averageCharWidth()));
+    }
+    return width;
 }
 
 void AutoFitTableColumns(QTableView& view) {

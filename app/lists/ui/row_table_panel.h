@@ -82,3 +82,8 @@ void SetUpRowTable(QTableView& view);
 void AutoFitTableColumns(QTableView& view);
 // The width AutoFit gives one column.
 int FittedColumnWidth(const QTableView& view, int column);
+// A column's width before any figure is known: room for its whole header as
+// the view's header draws it and, for a column of figures (decimals 0 or
+// more), for a typical figure of five integer digits, measured as AutoFit
+// measures.
+int TypicalColumnWidth(const QTableView& view, const QString& header, int decimals);

@@ -41,6 +41,7 @@ StatisticsPanel::StatisticsPanel(QWidget* parent) : RowTablePanel(parent) {
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &StatisticsPanel::viewSelectionChanged);
 
+    fitFactoryWidths();
     applyColumnWidths();
     // The figures of what the list already holds.
     TheStatistics().markAllOutOfDate();
@@ -75,15 +76,30 @@ int* StatisticsPanel::widthSetting(int section) const {
 }
 
 // The factory widths were chosen for a small bitmap font; in today's fonts
-// their 60 pixels cut a four-decimal mean such as "106.7123". The first time
-// figures appear while the settings still hold those widths, each column
-// widens to its texts (never narrower), and the new widths go into the
-// settings like any the user sets.
+// their 60 pixels cut a four-decimal mean such as "106.7123". While the
+// settings still hold them, each column gets room for its header and a
+// typical figure, never less than the factory's, and these widths go into
+// the settings like any the user sets.
+void StatisticsPanel::fitFactoryWidths() {
+    std::array<int32_t, StatisticsColumnCount>& widths = TheSettings().statisticsColumnWidths;
+    if (widths != Settings().statisticsColumnWidths)
+        return;
+    for (int column = 0; column < StatisticsColumnCount; ++column) {
+        int32_t& width = widths[static_cast<size_t>(column)];
+        width = std::max<int32_t>(width, TypicalColumnWidth(*this, StatisticsColumnHeader(column),
+                                                           StatisticsColumnDecimals(column)));
+    }
+    fittedWidths_ = widths;
+}
+
+// The first time figures appear while the columns still have the widths
+// fitFactoryWidths gave them, each column widens to its texts (never
+// narrower): a tool's name, say, is longer than its header.
 void StatisticsPanel::widenFactoryColumns() {
     if (figuresShown_ || model_->rowCount() == 0)
         return;
     figuresShown_ = true;
-    if (TheSettings().statisticsColumnWidths != Settings().statisticsColumnWidths)
+    if (!fittedWidths_ || TheSettings().statisticsColumnWidths != *fittedWidths_)
         return;
     for (int column = 0; column < StatisticsColumnCount; ++column)
         setColumnWidth(column, std::max(columnWidth(column), FittedColumnWidth(*this, column)));

@@ -7,8 +7,12 @@
 #pragma once
 
 #include "lists/ui/row_table_panel.h"
+#include "model/settings.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 class StatisticsModel;
 
@@ -34,10 +38,14 @@ private:
 
     void viewSelectionChanged();
     void scheduleRecompute();
+    void fitFactoryWidths();
     void widenFactoryColumns();
 
     StatisticsModel* model_ = nullptr;
     std::unique_ptr<DocumentFollower> follower_;
     bool recomputePending_ = false;
     bool figuresShown_ = false;
+    // The widths fitFactoryWidths gave the columns; none when the settings
+    // held widths of the user's.
+    std::optional<std::array<int32_t, StatisticsColumnCount>> fittedWidths_;
 };

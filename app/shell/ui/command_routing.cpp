@@ -45,6 +45,9 @@ void MainWindow::registerHandlers() {
         if (!ConfirmDiscard(openCallbacks().discard))
             return;
         ResetDocument(false);
+        // The reset deletes the objects, which marks the document changed;
+        // but the user has just let it go, and no image is left to save.
+        TheDocument().modified = false;
         panels_->setPanelTitle(PanelKind::Image, QStringLiteral("Image"));
         refreshAfterDocumentChange();
     };
@@ -154,8 +157,7 @@ void MainWindow::registerHandlers() {
         h[id] = [this, kind] { imageCommand([kind] { return Morphology(kind); }); };
     h[command::NoiseReduction] = [this] { imageCommand(NoiseReduction); };
     h[command::ImportBinaryLayer] = [this] {
-        const std::optional<QString> path =
-            ChooseImageToOpen(this, QStringLiteral("Import Binary Layer from Image File"));
+        const std::optional<QString> path = ChooseDocumentToOpen(this);
         if (path)
             imageCommand([&path] { return ImportBinaryLayer(*path); });
     };

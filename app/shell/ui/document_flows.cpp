@@ -19,15 +19,32 @@
 #include "widgets/program_prompts.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
 
 namespace {
 QString ListFolder() {
     const QString folder = TheSettings().listFolder;
     return folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                             : folder;
+}
+
+// The first local file of a drag; empty when it carries none (web
+// addresses, text). One document is open at a time, so only one file opens.
+QString DraggedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls())
+        return QString();
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            return url.toLocalFile();
+    return QString();
 }
 } // namespace
 
@@ -110,6 +127,41 @@ void MainWindow::openCommandLine(const QStringList& arguments) {
     actions.openMeasurementsList = [this](const QString& path) { openMeasurementsList(path); };
     actions.openImageOrDocument = [this](const QString& path) { openImage(path, false); };
     DispatchCommandLine(arguments, actions);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (DraggedFile(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (DraggedFile(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QString path = DraggedFile(event->mimeData());
+    if (path.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // Opened once the drop is over: the unsaved-changes question or a
+    // message box would otherwise hold up the file manager's drag.
+    QTimer::singleShot(0, this, [this, path] { openDroppedFile(path); });
+}
+
+void MainWindow::openDroppedFile(const QString& path) {
+    // The command line's rule: ".orl" is a measurements list, anything else
+    // an image or a document.
+    if (CommandLineExtension(path).compare(QLatin1String(".orl"), Qt::CaseInsensitive) == 0)
+        openMeasurementsList(path);
+    else
+        openImage(path, false);
 }
 
 void MainWindow::chooseAndOpenList() {

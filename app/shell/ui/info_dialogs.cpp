@@ -1,6 +1,7 @@
 #include "shell/ui/info_dialogs.h"
 
 #include "model/document.h"
+#include "widgets/theme_icons.h"
 #include "utilkit/utilkit.h"
 
 #include <QApplication>
@@ -92,10 +93,24 @@ QString ImagePropertiesDialog::calibratedText(const QString& label) const {
     return field ? field->text() : QString();
 }
 
+QIcon ProgramWindowIcon() {
+    // The resources live in a static library whose initialiser nothing
+    // refers to, so the linker would leave them out without this call.
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(orvalis);
+        return true;
+    }();
+    Q_UNUSED(registered);
+    QIcon icon = QIcon::fromTheme(QStringLiteral("orvalis"));
+    if (icon.isNull())
+        icon = QIcon(QStringLiteral(":/icons/orvalis.svg"));
+    return icon.pixmap(32, 32).isNull() ? ProgramIcon() : icon;
+}
+
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About Orvalis"));
     auto* icon = new QLabel;
-    const QIcon programIcon = QApplication::windowIcon();
+    const QIcon programIcon = ProgramWindowIcon();
     const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize) * 2;
     icon->setPixmap(programIcon.pixmap(size, size));
     auto* version = new QLabel(QStringLiteral("Orvalis Version %1").arg(ProgramVersionWord));

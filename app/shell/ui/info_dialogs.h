@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QIcon>
 
 class ImagePropertiesDialog : public QDialog {
 public:
@@ -18,6 +19,12 @@ class AboutDialog : public QDialog {
 public:
     explicit AboutDialog(QWidget* parent = nullptr);
 };
+
+// The program's icon for its windows and the About box: the desktop
+// theme's "orvalis" where one is installed, otherwise the picture compiled
+// into the program (app/resources/orvalis.qrc), otherwise, without an SVG
+// plugin, the same picture drawn by ProgramIcon.
+QIcon ProgramWindowIcon();
 
 inline constexpr char ProgramVersionWord[] = "6";
 inline constexpr char ProgramWebAddress[] = "https://orvalis.statmora.example/";

@@ -5,6 +5,7 @@
 #include "measure/ui/measure_dialogs.h"
 #include "model/document.h"
 #include "model/settings.h"
+#include "shell/ui/info_dialogs.h"
 #include "shell/keypad_decimal.h"
 #include "shell/options_file.h"
 #include "shell/recovery_file.h"
@@ -25,8 +26,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Statmora Software"));
     QApplication::setApplicationVersion(QStringLiteral("6"));
     QGuiApplication::setDesktopFileName(QStringLiteral("orvalis"));
-    QApplication::setWindowIcon(
-        QIcon::fromTheme(QStringLiteral("orvalis"), QIcon(QStringLiteral(":/icons/orvalis.svg"))));
+    QApplication::setWindowIcon(ProgramWindowIcon());
 
     // Options: defaults, then the file unless the user holds Shift and asks
     // for the defaults (they are then written back at exit).
@@ -46,8 +46,7 @@ int main(int argc, char** argv) {
     CloseSplash();
     MainWindow window;
     InstallMeasureDialogs(&window);
-    if (TheSettings().windowGeometry.isEmpty() ||
-        !window.restoreGeometry(TheSettings().windowGeometry))
+    if (!window.restorePlacement(TheSettings().windowGeometry))
         window.resize(1100, 720);
     window.show();
     window.openCommandLine(QApplication::arguments());

@@ -20,6 +20,12 @@
 #include "widgets/program_prompts.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+#include <QWindow>
+
+#include <algorithm>
 
 QString MainWindowTitle() {
     return QStringLiteral("Orvalis %1").arg(QLatin1String(ProgramVersionWord));
@@ -28,7 +34,9 @@ QString MainWindowTitle() {
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(MainWindowTitle());
+    setWindowIcon(ProgramWindowIcon());
     setAttribute(Qt::WA_DeleteOnClose, false);
+    setAcceptDrops(true);
 
     statusBar_ = new StatusBarWidget(this);
     setStatusBar(statusBar_);
@@ -51,6 +59,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     buildKeyBindings();
 
     toolStrip_ = new ToolStripWidget(actions_, this);
+    toolStrip_->setCommandAvailability([this](int id) { return commandAvailable(id); });
     addToolBar(Qt::TopToolBarArea, toolStrip_);
     addToolBarBreak(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, toolStrip_->displayBar());
@@ -141,6 +150,45 @@ bool MainWindow::closeCheck() {
     if (sessionEnding_)
         return true;
     return ConfirmDiscard(openCallbacks().discard) && ConfirmListDiscard(listQuestion());
+}
+
+bool MainWindow::restorePlacement(const QByteArray& placement) {
+    if (placement.isEmpty() || !restoreGeometry(placement))
+        return false;
+    if (isMaximized() || isFullScreen())
+        return true; // the window manager fits those to the screen
+    // A placement kept while the window was larger than the screen (the
+    // status bar once drove it to 32767 pixels) would open it past the
+    // screen's edges again, and be kept again at exit: it heals here. A
+    // window manager tells the size of its frame only once the window is
+    // shown, so room is left for at least a title bar and borders.
+    const QRect restored = geometry();
+    const QScreen* screen = QGuiApplication::screenAt(restored.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return true;
+    create();
+    const QMargins known = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const int border = std::max({known.left(), known.right(), known.bottom(),
+                                 style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this)});
+    const int titleBar = std::max(
+        known.top(), style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + border);
+    const QRect room =
+        screen->availableGeometry().marginsRemoved(QMargins(border, titleBar, border, border));
+    if (room.contains(restored))
+        return true;
+    QRect placed(restored.topLeft(), restored.size().boundedTo(room.size()));
+    if (placed.right() > room.right())
+        placed.moveRight(room.right());
+    if (placed.bottom() > room.bottom())
+        placed.moveBottom(room.bottom());
+    if (placed.left() < room.left())
+        placed.moveLeft(room.left());
+    if (placed.top() < room.top())
+        placed.moveTop(room.top());
+    setGeometry(placed);
+    return true;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

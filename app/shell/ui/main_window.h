@@ -63,6 +63,11 @@ public:
     // active and fitted.
     void showDocument(const QString& title);
 
+    // Restores a placement kept by saveGeometry at the last exit, shrunk and
+    // moved onto the screen when it no longer fits there. False when the
+    // bytes are no placement; the window keeps its size then.
+    bool restorePlacement(const QByteArray& placement);
+
     // Unsaved changes of the document (and, once it exists, of the
     // measurements list); false when the user cancels. Asks nothing once
     // the session is ending.
@@ -83,6 +88,11 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Files dropped on the window open as Open opens them
+    // (document_flows_window.cpp).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // The menus and key bindings (menu_bar.cpp).
@@ -110,6 +120,9 @@ private:
     struct OpenImageCallbacks openCallbacks();
     struct SaveAsCallbacks saveCallbacks();
     void openMeasurementsList(const QString& path);
+    // A file dropped on the window: a measurements list, or an image or
+    // document, after the unsaved-changes question as Open asks it.
+    void openDroppedFile(const QString& path);
     // Asks for a measurements-list file and opens it.
     void chooseAndOpenList();
     struct SaveQuestionHooks listQuestion();

@@ -3,23 +3,48 @@
 #include <QLabel>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 int ScreenScalePercent(const QWidget* widget) {
     const int dpi = widget ? widget->logicalDpiX() : 96;
     return dpi > 0 ? dpi * 100 / 96 : 100;
 }
 
+// A part that asks for its planned width but takes less, down to nothing,
+// when the bar is short of room. Fixed or minimum widths would make the bar
+// demand its planned width from the window: on a desktop the window manager
+// then widens the window, the plan grows with it, and the window runs away.
+class StatusPartLabel : public QLabel {
+public:
+    explicit StatusPartLabel(QWidget* parent) : QLabel(parent) {}
+
+    void setPreferredWidth(int width) {
+        if (width == preferredWidth_)
+            return;
+        preferredWidth_ = width;
+        updateGeometry();
+    }
+    QSize sizeHint() const override { return {preferredWidth_, QLabel::sizeHint().height()}; }
+    // Long texts are cut rather than widening the bar.
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+private:
+    int preferredWidth_ = 0;
+};
+
 StatusBarWidget::StatusBarWidget(QWidget* parent) : QStatusBar(parent) {
     setSizeGripEnabled(true);
     for (int part = 0; part < StatusBarPartCount; ++part) {
-        auto* label = new QLabel(this);
+        auto* label = new StatusPartLabel(this);
         label->setObjectName(QStringLiteral("statusPart%1").arg(part + 1));
         label->setFrameShape(QFrame::StyledPanel);
         label->setFrameShadow(QFrame::Sunken);
         label->setTextFormat(Qt::PlainText);
-        label->setMinimumWidth(0);
         parts_[part] = label;
-        // A permanent widget is never covered by temporary messages.
-        addPermanentWidget(label, part == StatusBarPartCount - 1 ? 1 : 0);
+        // A permanent widget is never covered by temporary messages. Part 1
+        // stretches: it is the part whose planned width is the rest of the
+        // bar, so Qt's spacing and the size grip come out of it.
+        addPermanentWidget(label, part == 0 ? 1 : 0);
     }
     layoutParts();
 }
@@ -40,11 +65,12 @@ void StatusBarWidget::resizeEvent(QResizeEvent* event) {
 
 void StatusBarWidget::layoutParts() {
     edges_ = StatusBarPartEdges(width(), ScreenScalePercent(this));
-    int left = 0;
-    for (int part = 0; part < StatusBarPartCount - 1; ++part) {
-        const int partWidth = std::max(0, edges_[part] - std::max(left, 0));
-        parts_[part]->setFixedWidth(partWidth);
-        parts_[part]->setVisible(edges_[part] > 0);
-        left = edges_[part];
+    // The plan's widths of parts 2 to 8 do not depend on the bar's width
+    // (the last one runs from part 7's edge to the end); part 1 asks for
+    // nothing and stretches into the rest.
+    parts_[0]->setPreferredWidth(0);
+    for (int part = 1; part < StatusBarPartCount; ++part) {
+        const int right = part == StatusBarPartCount - 1 ? width() : edges_[part];
+        parts_[part]->setPreferredWidth(std::max(0, right - edges_[part - 1]));
     }
 }

@@ -1,5 +1,8 @@
-// The status bar: eight parts whose right edges follow the window's width
-// (StatusBarPartEdges); the view and the tools write their texts.
+// The status bar: eight parts laid out after StatusBarPartEdges. Parts 2 to
+// 8 ask for the widths of that plan, part 1 takes what is left, and every
+// part gives way when the window is narrower than the plan: the bar never
+// holds the window wider than the user made it. The view and the tools
+// write the texts.
 #pragma once
 
 #include "shell/panel_layout.h"
@@ -8,7 +11,7 @@
 
 #include <array>
 
-class QLabel;
+class StatusPartLabel;
 
 class StatusBarWidget : public QStatusBar {
     Q_OBJECT
@@ -18,7 +21,8 @@ public:
     // part: 0 to 7.
     void setPartText(int part, const QString& text);
     QString partText(int part) const;
-    // Right edges of the parts as laid out now (the last one -1).
+    // Right edges of the parts as the plan puts them for the bar's width
+    // now (the last one -1).
     std::array<int, StatusBarPartCount> partEdges() const { return edges_; }
 
 protected:
@@ -27,7 +31,7 @@ protected:
 private:
     void layoutParts();
 
-    std::array<QLabel*, StatusBarPartCount> parts_{};
+    std::array<StatusPartLabel*, StatusBarPartCount> parts_{};
     std::array<int, StatusBarPartCount> edges_{};
 };
 

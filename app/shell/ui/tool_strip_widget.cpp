@@ -218,7 +218,8 @@ void ToolStripWidget::refresh(bool repeatAvailable) {
     for (auto it = toolActions_.cbegin(); it != toolActions_.cend(); ++it) {
         const int id = it.key();
         const bool display = id >= ZoomInTool && id <= ZoomToFitButton;
-        it.value()->setEnabled(display ? image : toolsEnabled);
+        const bool available = !available_ || available_(id);
+        it.value()->setEnabled(available && (display ? image : toolsEnabled));
         if (it.value()->isCheckable() && id != LockModeButton)
             it.value()->setChecked(id == document.currentTool);
     }

@@ -8,6 +8,7 @@
 #include <QToolBar>
 
 #include <cstdint>
+#include <functional>
 
 class QAction;
 class QComboBox;
@@ -24,6 +25,11 @@ public:
     // Reads the document: enabled states, pressed tool, zoom, brightness,
     // contrast, colour, lock mode. `repeatAvailable`: a last command exists.
     void refresh(bool repeatAvailable);
+    // Which command ids have a handler: buttons of commands still to come
+    // (Crop) are greyed instead of looking usable and doing nothing.
+    void setCommandAvailability(std::function<bool(int id)> available) {
+        available_ = std::move(available);
+    }
     // Shows a colour in the colour box without making it the drawing colour
     // (the colour of a clicked object).
     void showColor(uint32_t color);
@@ -61,6 +67,7 @@ private:
     QSpinBox* contrast_ = nullptr;
     QSpinBox* tolerance_ = nullptr;
     bool refreshing_ = false;
+    std::function<bool(int id)> available_;
 };
 
 // The tooltip of a toolbar button id.
