@@ -5,6 +5,8 @@
 #include "core/document_fixture.h"
 #include "document/document_file.h"
 #include "document/document_operations.h"
+#include "document/image_import.h"
+#include "model/image_messages.h"
 #include "support/run_program.h"
 #include "utilkit/utilkit.h"
 
@@ -129,5 +131,21 @@ struct HandRecords {
         for (double v : xy)
             data.append(reinterpret_cast<const char*>(&v), 8);
         return raw(tag, data);
+    }
+};
+
+// Image imports with their warnings collected in `messages` and no import
+// hooks (no barcode scan, no contrast repair).
+class ImportMessagesTest : public DocumentFileTest {
+protected:
+    void SetUp() override {
+        DocumentFileTest::SetUp();
+        TheImportHooks() = ImportHooks{};
+        SetImageMessageSink([this](const QString& text) { messages.push_back(text); });
+    }
+    void TearDown() override {
+        SetImageMessageSink(nullptr);
+        TheImportHooks() = ImportHooks{};
+        DocumentFileTest::TearDown();
     }
 };

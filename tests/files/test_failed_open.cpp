@@ -77,19 +77,8 @@ const char* Name(Via via) {
     return "";
 }
 
-class FailedOpen : public DocumentFileTest {
+class FailedOpen : public ImportMessagesTest {
 protected:
-    void SetUp() override {
-        DocumentFileTest::SetUp();
-        TheImportHooks() = ImportHooks{};
-        SetImageMessageSink([this](const QString& text) { messages.push_back(text); });
-    }
-    void TearDown() override {
-        SetImageMessageSink(nullptr);
-        TheImportHooks() = ImportHooks{};
-        DocumentFileTest::TearDown();
-    }
-
     // A calibrated document with two drawn objects, an annotation and unsaved
     // changes: three undo entries.
     static void MakeWorkedOnDocument() {

@@ -62,19 +62,8 @@ QByteArray JpegClaiming(uint16_t width, uint16_t height) {
     return jpeg;
 }
 
-class LargeImage : public DocumentFileTest {
+class LargeImage : public ImportMessagesTest {
 protected:
-    void SetUp() override {
-        DocumentFileTest::SetUp();
-        TheImportHooks() = ImportHooks{};
-        SetImageMessageSink([this](const QString& text) { messages.push_back(text); });
-    }
-    void TearDown() override {
-        SetImageMessageSink(nullptr);
-        TheImportHooks() = ImportHooks{};
-        DocumentFileTest::TearDown();
-    }
-
     void Write(const QString& file, const QByteArray& bytes) {
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));

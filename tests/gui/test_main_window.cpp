@@ -34,25 +34,8 @@
 
 namespace {
 
-class MainWindowTest : public ProgramStateTest {
+class MainWindowTest : public ShownMainWindowTest {
 protected:
-    void SetUp() override {
-        ProgramStateTest::SetUp();
-        window_ = std::make_unique<MainWindow>();
-        window_->resize(1200, 800);
-        window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    }
-    void TearDown() override {
-        window_.reset();
-        ProgramStateTest::TearDown();
-    }
-
-    void openSample(const char* name) {
-        window_->openCommandLine({QStringLiteral("orvalis"), SampleImage(name)});
-        ASSERT_TRUE(TheDocument().hasImage()) << warnings_.join(QLatin1Char('\n')).toStdString();
-    }
-
     // Every action below a menu, submenus included.
     static QList<QAction*> ActionsBelow(QMenu* menu) {
         QList<QAction*> all;
@@ -78,8 +61,6 @@ protected:
         input.listHeightShare = TheSettings().listHeightShare;
         return LayoutPanels(input);
     }
-
-    std::unique_ptr<MainWindow> window_;
 };
 
 TEST_F(MainWindowTest, BuildsTheMenuBarFromTheCommandTable) {

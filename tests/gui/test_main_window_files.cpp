@@ -33,25 +33,8 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 
 namespace {
 
-class MainWindowFilesTest : public ProgramStateTest {
+class MainWindowFilesTest : public ShownMainWindowTest {
 protected:
-    void SetUp() override {
-        ProgramStateTest::SetUp();
-        window_ = std::make_unique<MainWindow>();
-        window_->resize(1200, 800);
-        window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    }
-    void TearDown() override {
-        window_.reset();
-        ProgramStateTest::TearDown();
-    }
-
-    void openSample(const char* name) {
-        window_->openCommandLine({QStringLiteral("orvalis"), SampleImage(name)});
-        ASSERT_TRUE(TheDocument().hasImage()) << warnings_.join(QLatin1Char('\n')).toStdString();
-    }
-
     // A saved document of the sample image, and a saved list of one row.
     QString savedDocument() {
         openSample("cell-scale-bar.png");
@@ -93,8 +76,6 @@ protected:
         QApplication::processEvents(); // the open may wait for the drop to finish
         return drop.isAccepted();
     }
-
-    std::unique_ptr<MainWindow> window_;
 };
 
 // After File > Close there is no image and so nothing to save: neither the

@@ -7,6 +7,7 @@
 #include "model/document.h"
 #include "model/settings.h"
 #include "model/undo_stack.h"
+#include "shell/ui/main_window.h"
 #include "widgets/program_prompts.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,9 @@
 #include <QImage>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
+#include <memory>
 #include <optional>
 
 class ProgramStateTest : public testing::Test {
@@ -76,4 +79,27 @@ protected:
 private:
     QByteArray savedConfig_;
     bool hadConfig_ = false;
+};
+
+// A main window, shown and exposed, over the clean program state.
+class ShownMainWindowTest : public ProgramStateTest {
+protected:
+    void SetUp() override {
+        ProgramStateTest::SetUp();
+        window_ = std::make_unique<MainWindow>();
+        window_->resize(1200, 800);
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    }
+    void TearDown() override {
+        window_.reset();
+        ProgramStateTest::TearDown();
+    }
+
+    void openSample(const char* name) {
+        window_->openCommandLine({QStringLiteral("orvalis"), SampleImage(name)});
+        ASSERT_TRUE(TheDocument().hasImage()) << warnings_.join(QLatin1Char('\n')).toStdString();
+    }
+
+    std::unique_ptr<MainWindow> window_;
 };
