@@ -88,7 +88,10 @@ wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'windo
 wait_for 100 wm_running || die "openbox did not start: $(cat "$work/openbox.log")"
 
 # --- The program with a fresh configuration and an image.
-QT_QPA_PLATFORM=xcb "$orvalis" "$image" >"$work/orvalis.log" 2>&1 &
+# Under AddressSanitizer, D-Bus's buffers count as leaks at exit: they are
+# the system library's, not ours.
+LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/system_leaks.supp" \
+    QT_QPA_PLATFORM=xcb "$orvalis" "$image" >"$work/orvalis.log" 2>&1 &
 orvalis_pid=$!
 
 # --all: the window of this process with this title (xdotool's default is
