@@ -236,13 +236,8 @@ TEST_F(MainWindowTest, RecentFilesAreListedNewestFirstAndOpenFromTheMenu) {
 }
 
 TEST_F(MainWindowTest, ARecentListOpensFromItsPosition) {
-    ListEntry entry;
-    entry.identifier = QUuid::createUuid();
-    entry.label = QStringLiteral("sixth");
-    TheMeasurementsList().addOrUpdate(entry);
-    const QString path = temporaryPath(QStringLiteral("sixth.orl"));
-    ASSERT_TRUE(SaveListFile(path));
-    ResetProcessList();
+    const QString path = SavedOneRowList(QStringLiteral("sixth"), "sixth.orl");
+    ASSERT_FALSE(path.isEmpty());
     for (int index = 0; index < RecentFileCount; ++index)
         TheSettings().recentListFiles[index] =
             temporaryPath(QStringLiteral("list%1.orl").arg(index));

@@ -43,16 +43,7 @@ protected:
         ResetDocument(false);
         return path;
     }
-    QString savedList() {
-        ListEntry entry;
-        entry.identifier = QUuid::createUuid();
-        entry.label = QStringLiteral("dropped row");
-        TheMeasurementsList().addOrUpdate(entry);
-        const QString path = temporaryPath(QStringLiteral("results.orl"));
-        EXPECT_TRUE(SaveListFile(path));
-        ResetProcessList();
-        return path;
-    }
+    QString savedList() { return SavedOneRowList(QStringLiteral("dropped row"), "results.orl"); }
 
     // Drags the file over `target` (a widget inside the window) and drops it
     // there, through the window as the platform delivers a drag: the

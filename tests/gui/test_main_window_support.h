@@ -4,6 +4,7 @@
 #pragma once
 
 #include "lists/list_entries.h"
+#include "lists/list_file.h"
 #include "model/document.h"
 #include "model/settings.h"
 #include "model/undo_stack.h"
@@ -99,6 +100,20 @@ protected:
     void openSample(const char* name) {
         window_->openCommandLine({QStringLiteral("orvalis"), SampleImage(name)});
         ASSERT_TRUE(TheDocument().hasImage()) << warnings_.join(QLatin1Char('\n')).toStdString();
+    }
+
+    // A list file of one row with this label in the temporary folder; the
+    // list itself is emptied again. Empty when it could not be saved.
+    QString SavedOneRowList(const QString& label, const char* fileName) {
+        ListEntry entry;
+        entry.identifier = QUuid::createUuid();
+        entry.label = label;
+        TheMeasurementsList().addOrUpdate(entry);
+        const QString path = temporaryPath(QString::fromUtf8(fileName));
+        const bool saved = SaveListFile(path);
+        EXPECT_TRUE(saved);
+        ResetProcessList();
+        return saved ? path : QString();
     }
 
     std::unique_ptr<MainWindow> window_;
