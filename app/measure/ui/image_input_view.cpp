@@ -5,8 +5,6 @@
 // menu.
 #include "measure/ui/image_view.h"
 
-#include "binary/binary_display.h"
-
 #include "measure/context_menu_rules.h"
 #include "measure/object_drawing.h"
 #include "measure/object_operations.h"
@@ -102,10 +100,8 @@ public:
     void flashInfoBox(const MeasureObject& object) override { view_.flashInfoBox(object); }
     void takeFocus() override { view_.setFocus(Qt::MouseFocusReason); }
     const QImage& shownImage() override {
-        Document& document = TheDocument();
-        if (document.compositeImage.isNull())
-            BuildComposite();
-        return document.compositeImage;
+        ImageView::EnsureComposite();
+        return TheDocument().compositeImage;
     }
 
 private:

@@ -34,6 +34,11 @@ constexpr int CoverageCell = 4;
 
 } // namespace
 
+void ImageView::EnsureComposite() {
+    if (TheDocument().compositeImage.isNull())
+        BuildComposite();
+}
+
 const QImage& ImageView::sourceImage() const {
     const Document& document = TheDocument();
     if (!document.compositeImage.isNull())
@@ -65,10 +70,7 @@ void ImageView::paintView(QPainter& painter, const QRect& exposed) {
     if (!TheDocument().hasImage())
         return;
     settleZoom();
-    // Commands that change the image, its display or its layer drop the
-    // composite; it is built again when it is next shown.
-    if (TheDocument().compositeImage.isNull())
-        BuildComposite();
+    EnsureComposite();
     drawImage(painter, exposed);
     if (TheSettings().gridShown)
         drawGrid(painter, exposed);

@@ -138,6 +138,9 @@ private:
     void drawGrid(QPainter& painter, const QRect& exposed);
     void drawObjects(QPainter& painter, const QRect& exposed);
     const QImage& sourceImage() const;
+    // Commands that change the image, its display or its layer drop the
+    // composite; it is built again when it is next shown or outlined.
+    static void EnsureComposite();
 
     std::unique_ptr<Observer> observer_;
     std::unique_ptr<InfoBoxCache> infoBoxes_;
