@@ -13,6 +13,7 @@
 namespace {
 
 WaitCursorHooks waitCursorHooks;
+ComputeRunner computeRunner;
 
 bool SameSize(const QImage& a, const QImage& b) {
     return a.width() == b.width() && a.height() == b.height();
@@ -47,7 +48,7 @@ void AdjustView(ViewAdjustment adjustment) {
 // pixels as they were. False when memory ran out.
 template <typename Operation> bool Guarded(Operation&& operation) {
     try {
-        operation();
+        RunCompute(operation);
         return true;
     } catch (const std::bad_alloc&) {
         return false;
@@ -58,6 +59,17 @@ template <typename Operation> bool Guarded(Operation&& operation) {
 
 void SetWaitCursorHooks(WaitCursorHooks hooks) {
     waitCursorHooks = std::move(hooks);
+}
+
+void SetComputeRunner(ComputeRunner runner) {
+    computeRunner = std::move(runner);
+}
+
+void RunCompute(const std::function<void()>& work) {
+    if (computeRunner)
+        computeRunner(work);
+    else
+        work();
 }
 
 WaitCursor::WaitCursor() {

@@ -45,6 +45,15 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+// Runs the pixel work of the commits below: by default on the calling
+// thread; the GUI installs a runner that keeps its window repainting
+// meanwhile. The work only reads and writes the pixels and buffers it was
+// given, never the document's other parts or any window. An exception it
+// throws must reach the caller.
+using ComputeRunner = std::function<void(const std::function<void()>& work)>;
+void SetComputeRunner(ComputeRunner runner);
+void RunCompute(const std::function<void()>& work);
+
 // After the image changed: rebuild the display image, set `modified`,
 // recompute every object and refresh the statistics.
 void FinishImageChange();

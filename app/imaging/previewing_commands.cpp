@@ -6,8 +6,6 @@
 #include "model/settings.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstdlib>
 
 // --- Stretch Histogram ------------------------------------------------------------
 
@@ -21,27 +19,6 @@ bool StretchHistogramCommand::open() {
 void StretchHistogramCommand::setLevels(Levels levels) {
     const int lower = std::clamp(levels.lower, 0, 254);
     levels_ = Levels{lower, std::clamp(levels.upper, lower + 1, 255)};
-}
-
-int StretchHistogramCommand::PointedLevel(int mouseX, int left, int innerWidth) {
-    if (innerWidth <= 0)
-        return -1;
-    return static_cast<int>((int64_t(mouseX) - left - 1) * 256 / innerWidth);
-}
-
-StretchHistogramCommand::Line StretchHistogramCommand::grab(int level) const {
-    if (std::abs(level - levels_.lower) <= 1)
-        return Line::Lower;
-    if (std::abs(level - levels_.upper) <= 1)
-        return Line::Upper;
-    return Line::None;
-}
-
-void StretchHistogramCommand::drag(Line line, int level) {
-    if (line == Line::Lower && level >= 0 && level < levels_.upper)
-        levels_.lower = level;
-    else if (line == Line::Upper && level > levels_.lower && level < 256)
-        levels_.upper = level;
 }
 
 void StretchHistogramCommand::preview() {

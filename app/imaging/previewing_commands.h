@@ -25,17 +25,8 @@ public:
     // The dragged lines: lower stays below upper, both in 0..255.
     void setLevels(Levels levels);
 
-    // Dragging in the histogram drawing. The level under the pointer is
-    // ((mouse x - left - 1) x 256) / inner width. A press grabs the lower line
-    // when that level is within 1 of it, otherwise the upper line when within
-    // 1 of that, otherwise nothing. While dragging, the lower line follows
-    // levels with 0 <= level < upper, the upper one levels with
-    // lower < level < 256; other levels leave the line where it is. The
-    // release previews (preview()).
-    enum class Line { None, Lower, Upper };
-    static int PointedLevel(int mouseX, int left, int innerWidth);
-    Line grab(int level) const;
-    void drag(Line line, int level);
+    // The lines are dragged in the histogram drawing (histogram_lines.h);
+    // the release previews.
     // Stretches the working copy with the current levels into the image.
     void preview();
     // Computes once more only when the levels changed since the last

@@ -1,6 +1,7 @@
 // The previewing dialogs' logic without the dialogs.
 #include "document/undo_command.h"
 #include "imaging/color_operations.h"
+#include "imaging/histogram_lines.h"
 #include "imaging/previewing_commands.h"
 
 #include "core/document_fixture.h"
@@ -40,35 +41,33 @@ TEST_F(PreviewingCommandTest, StretchHistogramStartsAtTheOccupiedBins) {
     EXPECT_EQ(command.levels(), (Levels{250, 251}));
 }
 
-TEST_F(PreviewingCommandTest, StretchHistogramLinesAreGrabbedNearTheirLevelAndStayOrdered) {
-    using Line = StretchHistogramCommand::Line;
+TEST(HistogramLines, AreGrabbedNearTheirLevelAndStayOrdered) {
+    using Line = HistogramLine;
     // A drawing 5 pixels inside a 266-pixel button: inner width 256, so the
     // level is mouse x - left - 1.
-    EXPECT_EQ(StretchHistogramCommand::PointedLevel(46, 5, 256), 40);
-    EXPECT_EQ(StretchHistogramCommand::PointedLevel(6, 5, 512), 0);
-    EXPECT_EQ(StretchHistogramCommand::PointedLevel(7, 5, 512), 0); // 256 / 512
-    EXPECT_EQ(StretchHistogramCommand::PointedLevel(9, 5, 512), 1);
+    EXPECT_EQ(PointedHistogramLevel(46, 5, 256), 40);
+    EXPECT_EQ(PointedHistogramLevel(6, 5, 512), 0);
+    EXPECT_EQ(PointedHistogramLevel(7, 5, 512), 0); // 256 / 512
+    EXPECT_EQ(PointedHistogramLevel(9, 5, 512), 1);
 
-    Show(TwoGreys());
-    StretchHistogramCommand command;
-    ASSERT_TRUE(command.open()); // levels 40 and 200
-    EXPECT_EQ(command.grab(39), Line::Lower);
-    EXPECT_EQ(command.grab(41), Line::Lower);
-    EXPECT_EQ(command.grab(42), Line::None);
-    EXPECT_EQ(command.grab(199), Line::Upper);
-    EXPECT_EQ(command.grab(120), Line::None);
+    Levels levels{40, 200};
+    EXPECT_EQ(GrabHistogramLine(levels, 39), Line::Lower);
+    EXPECT_EQ(GrabHistogramLine(levels, 41), Line::Lower);
+    EXPECT_EQ(GrabHistogramLine(levels, 42), Line::None);
+    EXPECT_EQ(GrabHistogramLine(levels, 199), Line::Upper);
+    EXPECT_EQ(GrabHistogramLine(levels, 120), Line::None);
 
-    command.drag(Line::Lower, 150);
-    EXPECT_EQ(command.levels(), (Levels{150, 200}));
-    command.drag(Line::Lower, 200); // would meet the upper line: stays
-    command.drag(Line::Lower, -1);
-    EXPECT_EQ(command.levels(), (Levels{150, 200}));
-    command.drag(Line::Upper, 255);
-    command.drag(Line::Upper, 256);
-    command.drag(Line::Upper, 150);
-    EXPECT_EQ(command.levels(), (Levels{150, 255}));
-    command.drag(Line::None, 10);
-    EXPECT_EQ(command.levels(), (Levels{150, 255}));
+    EXPECT_TRUE(DragHistogramLine(levels, Line::Lower, 150));
+    EXPECT_EQ(levels, (Levels{150, 200}));
+    EXPECT_FALSE(DragHistogramLine(levels, Line::Lower, 200)); // would meet the upper line
+    EXPECT_FALSE(DragHistogramLine(levels, Line::Lower, -1));
+    EXPECT_EQ(levels, (Levels{150, 200}));
+    DragHistogramLine(levels, Line::Upper, 255);
+    DragHistogramLine(levels, Line::Upper, 256);
+    DragHistogramLine(levels, Line::Upper, 150);
+    EXPECT_EQ(levels, (Levels{150, 255}));
+    EXPECT_FALSE(DragHistogramLine(levels, Line::None, 10));
+    EXPECT_EQ(levels, (Levels{150, 255}));
 }
 
 TEST_F(PreviewingCommandTest, StretchHistogramOkComputesAtLeastOnce) {

@@ -59,8 +59,29 @@ void ImageView::invalidateObject(const MeasureObject& object) {
     viewport()->update(area);
 }
 
+void ImageView::freezeFrame() {
+    const qreal ratio = devicePixelRatioF();
+    frozenFrame_ = QImage(viewport()->size() * ratio, QImage::Format_RGB32);
+    if (frozenFrame_.isNull())
+        return;
+    frozenFrame_.setDevicePixelRatio(ratio);
+    QPainter painter(&frozenFrame_);
+    paintView(painter, viewport()->rect());
+    paintOverlay(painter);
+}
+
+void ImageView::thawFrame() {
+    frozenFrame_ = QImage();
+    viewport()->update();
+}
+
 void ImageView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
+    if (!frozenFrame_.isNull()) {
+        painter.fillRect(event->rect(), palette().color(QPalette::Dark));
+        painter.drawImage(QPoint(0, 0), frozenFrame_);
+        return;
+    }
     paintView(painter, event->rect());
     paintOverlay(painter);
 }

@@ -68,6 +68,10 @@ public:
     void setCommandStateQuery(std::function<bool(int)> query) { commandState_ = std::move(query); }
     // The cursor the current tool shows over the image.
     void updateToolCursor();
+    // While an image command computes its pixels on a worker thread, the view
+    // keeps showing the picture it showed when the command began.
+    void freezeFrame();
+    void thawFrame();
 
 public slots:
     void zoomIn();
@@ -152,6 +156,8 @@ private:
     qint64 scaledImageKey_ = 0;
     double scaledImageZoom_ = 0;
     QColor scaledImageBackground_;
+    // The viewport as painted when an image command began (null otherwise).
+    QImage frozenFrame_;
 
     std::unique_ptr<ToolViewPort> toolPort_;
     std::unique_ptr<ToolInteraction> interaction_;

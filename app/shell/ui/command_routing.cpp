@@ -196,6 +196,9 @@ void MainWindow::registerHandlers() {
         refreshToolStrip();
     };
     registerToolHandlers();
+    registerImageDialogHandlers();
+    registerFilterDialogHandlers();
+    registerBinaryDialogHandlers();
 }
 
 bool MainWindow::runCommand(CommandId requested) {

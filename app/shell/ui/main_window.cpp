@@ -75,6 +75,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         statusBar_->setPartText(0, inside ? CursorPositionText(TheDocument(), point) : QString());
     });
     connectToolView();
+    installCommandHooks();
     connect(panels_, &PanelContainerWidget::panelMenuRequested, this, &MainWindow::showPanelMenu);
     connect(panels_, &PanelContainerWidget::panelCloseRequested, this, &MainWindow::closePanel);
     connect(panels_, &PanelContainerWidget::activePanelChanged, this,
@@ -93,6 +94,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+    removeCommandHooks();
     disconnectToolView();
     RemoveDocumentObserver(this);
     SetImageMessageSink(nullptr);

@@ -131,7 +131,19 @@ private:
     void chooseTool(int id);
     void connectToolView();
     void disconnectToolView();
+    // The wait cursor, the busy runner of the image commands and the help
+    // viewer (command_hooks.cpp).
+    void installCommandHooks();
+    void removeCommandHooks();
+    int waitDepth_ = 0;
     void registerToolHandlers();
+    // The dialogs of the Image, Format and Binary menus, each group in a file
+    // of its own: point and colour dialogs with Binarization
+    // (image_dialog_commands.cpp), filters, Canny, Resize and Crop
+    // (filter_dialog_commands.cpp), Analyze Objects (binary_dialog_commands.cpp).
+    void registerImageDialogHandlers();
+    void registerFilterDialogHandlers();
+    void registerBinaryDialogHandlers();
 
     QHash<CommandId, std::function<void()>> handlers_;
     std::vector<QAction*> rowActions_;   // one per command table row

@@ -1,0 +1,3 @@
+#include "shell/ui/main_window.h"
+
+void MainWindow::registerBinaryDialogHandlers() {}
