@@ -109,6 +109,7 @@ inline constexpr CommandId Dilate = 1274;
 inline constexpr CommandId BinaryOpen = 1275;  // Binary > Open
 inline constexpr CommandId BinaryClose = 1276; // Binary > Close
 inline constexpr CommandId Grid = 1277;
+inline constexpr CommandId AnalyzeObjects = 1278;
 inline constexpr CommandId Scripts = 1279;
 inline constexpr CommandId ToggleListPanel = 1281;
 inline constexpr CommandId ListNew = 1284;

@@ -7,9 +7,9 @@
 #include "measure/ui/image_view.h"
 #include "shell/help_topics.h"
 #include "widgets/busy_compute.h"
+#include "widgets/program_prompts.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 void MainWindow::installCommandHooks() {
     SetWaitCursorHooks({[this] {
@@ -28,8 +28,8 @@ void MainWindow::installCommandHooks() {
     // The help pages do not ship with the program yet: say which page F1
     // asked for rather than doing nothing.
     SetHelpTopicViewer([](int, const QString& page) {
-        QMessageBox::information(QApplication::activeWindow(), QStringLiteral("Orvalis Help"),
-                                 QStringLiteral("The help page \"%1\" is not installed.").arg(page));
+        TheProgramPrompts().warning(
+            QStringLiteral("The help page \"%1\" is not installed.").arg(page));
     });
 }
 
