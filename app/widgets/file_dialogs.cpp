@@ -53,8 +53,9 @@ std::optional<QString> ChooseImageToOpen(QWidget* parent, const QString& title) 
 }
 
 std::optional<QString> ChooseDocumentToOpen(QWidget* parent) {
-    const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Open orvalis image file"),
-                                                      StartFolder(), QtFilter(ImageOpenFilters[0]));
+    const QString path =
+        QFileDialog::getOpenFileName(parent, QStringLiteral("Open orvalis image file"),
+                                     StartFolder(), QtFilter(ImageOpenFilters[0]));
     if (path.isEmpty())
         return std::nullopt;
     TheSettings().imageFolder = QFileInfo(path).absolutePath();

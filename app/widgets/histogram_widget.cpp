@@ -20,8 +20,7 @@ void HistogramWidget::setHistogram(const Histogram& histogram) {
     const HistogramRange range = RangeOf(histogram);
     const double top = std::sqrt(double(range.largest - range.smallest));
     for (int level = 0; level < 256; ++level) {
-        bars_[level] =
-            top > 0 ? std::sqrt(double(histogram[level] - range.smallest)) / top : 0.0;
+        bars_[level] = top > 0 ? std::sqrt(double(histogram[level] - range.smallest)) / top : 0.0;
     }
     update();
 }
@@ -98,7 +97,8 @@ void HistogramWidget::mouseReleaseEvent(QMouseEvent* event) {
 
 void HistogramWidget::dragTo(int x) {
     const QRect inner = innerRect();
-    if (DragHistogramLine(levels_, dragging_, PointedHistogramLevel(x, inner.left(), inner.width()))) {
+    if (DragHistogramLine(levels_, dragging_,
+                          PointedHistogramLevel(x, inner.left(), inner.width()))) {
         update();
         emit levelsDragged(levels_);
     }

@@ -74,15 +74,23 @@ TEST_F(AnalyzeObjectsDialogTest, OkRefusesTheFirstWrongTickedFieldInDialogOrder)
     const Case cases[] = {
         {"not a number", {{true, "abc"}, {}, {}, {}}, "Enter a number.", 0},
         {"negative", {{}, {true, "-2"}, {}, {}}, "Value must be more than 0.", 1},
-        {"equal area limits", {{true, "100"}, {true, "100"}, {}, {}},
-         "Maximum must be more than minimum.", 1},
-        {"area before length", {{true, "5"}, {true, "4"}, {true, "x"}, {}},
-         "Maximum must be more than minimum.", 1},
-        {"length limits", {{}, {}, {true, "3"}, {true, "2"}}, "Maximum must be more than minimum.",
+        {"equal area limits",
+         {{true, "100"}, {true, "100"}, {}, {}},
+         "Maximum must be more than minimum.",
+         1},
+        {"area before length",
+         {{true, "5"}, {true, "4"}, {true, "x"}, {}},
+         "Maximum must be more than minimum.",
+         1},
+        {"length limits",
+         {{}, {}, {true, "3"}, {true, "2"}},
+         "Maximum must be more than minimum.",
          3},
         {"empty length", {{}, {}, {}, {true, " "}}, "Enter a number.", 3},
-        {"unticked rows are not read", {{false, "abc"}, {false, "-1"}, {true, "2"}, {true, "9"}},
-         "", -1},
+        {"unticked rows are not read",
+         {{false, "abc"}, {false, "-1"}, {true, "2"}, {true, "9"}},
+         "",
+         -1},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -163,9 +171,8 @@ TEST_F(AnalyzeObjectsDialogTest, TheWindowFindsWhatAScriptFindsOnTheMicrograph) 
     }
     const QString saved = temporaryPath(QStringLiteral("saved"));
     QProcess cli;
-    cli.start(QStringLiteral(ORVALIS_CLI),
-              {QStringLiteral("run"), QStringLiteral("--save"), saved, script,
-               SampleImage("ihc-micrograph.jpg")});
+    cli.start(QStringLiteral(ORVALIS_CLI), {QStringLiteral("run"), QStringLiteral("--save"), saved,
+                                            script, SampleImage("ihc-micrograph.jpg")});
     ASSERT_TRUE(cli.waitForFinished(120000));
     ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
 

@@ -1,6 +1,8 @@
 #include "lists/ui/columns_dialog.h"
 
 #include "lists/list_columns.h"
+#include "shell/help_topics.h"
+#include "widgets/dialog_help.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -23,6 +25,7 @@ bool InRange(MeasureColumn column) {
 
 ColumnsDialog::ColumnsDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Columns"));
+    SetDialogHelpTopic(this, help_topic::Columns);
     std::array<QVBoxLayout*, 2> groups{};
     auto* groupRow = new QHBoxLayout;
     for (QVBoxLayout*& group : groups) {

@@ -1,7 +1,9 @@
 #include "measure/ui/set_coordinates_dialog.h"
 
 #include "lists/cell_text.h"
+#include "shell/help_topics.h"
 #include "utilkit/utilkit.h"
+#include "widgets/dialog_help.h"
 #include "widgets/program_prompts.h"
 
 #include <QDialogButtonBox>
@@ -31,6 +33,7 @@ QLineEdit* CoordinateField(double value, const QString& name) {
 SetCoordinatesDialog::SetCoordinatesDialog(const PointCoordinatesRequest& request, QWidget* parent)
     : QDialog(parent), imagePoint_(request.imagePoint), pixelsPerUnit_(request.pixelsPerUnit) {
     setWindowTitle(QStringLiteral("Set Coordinates"));
+    SetDialogHelpTopic(this, help_topic::SetCoordinates);
     x_ = CoordinateField(request.start.x(), QStringLiteral("x-coordinate"));
     y_ = CoordinateField(request.start.y(), QStringLiteral("y-coordinate"));
 

@@ -1,6 +1,8 @@
 #include "measure/ui/set_intensity_dialog.h"
 
 #include "lists/cell_text.h"
+#include "shell/help_topics.h"
+#include "widgets/dialog_help.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -11,6 +13,7 @@
 SetIntensityDialog::SetIntensityDialog(const IntensityDialogRequest& request, QWidget* parent)
     : QDialog(parent) {
     setWindowTitle(QStringLiteral("Set intensity (intensity calibration)"));
+    SetDialogHelpTopic(this, help_topic::SetIntensity);
     current_ = new QLineEdit(ValueText(request.rawIntensity, 5));
     current_->setReadOnly(true);
     current_->setAccessibleName(QStringLiteral("Current average intensity"));

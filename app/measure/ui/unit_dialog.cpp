@@ -1,8 +1,10 @@
 #include "measure/ui/unit_dialog.h"
 
 #include "lists/cell_text.h"
+#include "shell/help_topics.h"
 #include "shell/options_choices.h"
 #include "utilkit/utilkit.h"
+#include "widgets/dialog_help.h"
 #include "widgets/program_prompts.h"
 
 #include <QCheckBox>
@@ -22,6 +24,7 @@ constexpr int ValueLength = 16;
 UnitDialog::UnitDialog(const UnitDialogRequest& request, QWidget* parent)
     : QDialog(parent), pixelLength_(request.pixelLength) {
     setWindowTitle(QStringLiteral("Unit"));
+    SetDialogHelpTopic(this, help_topic::Unit);
 
     auto* caption = new QLabel(QStringLiteral("Unit line corresponds with:"));
     const QString start = request.startValue > 0 ? ValueText(request.startValue, -1) : QString();

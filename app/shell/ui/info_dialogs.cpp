@@ -1,8 +1,10 @@
 #include "shell/ui/info_dialogs.h"
 
 #include "model/document.h"
-#include "widgets/theme_icons.h"
+#include "shell/help_topics.h"
 #include "utilkit/utilkit.h"
+#include "widgets/dialog_help.h"
+#include "widgets/theme_icons.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -109,6 +111,7 @@ QIcon ProgramWindowIcon() {
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About Orvalis"));
+    SetDialogHelpTopic(this, help_topic::About);
     auto* icon = new QLabel;
     const QIcon programIcon = ProgramWindowIcon();
     const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize) * 2;

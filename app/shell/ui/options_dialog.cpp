@@ -2,6 +2,8 @@
 
 #include "measure/calibration_operations.h"
 #include "model/settings.h"
+#include "shell/help_topics.h"
+#include "widgets/dialog_help.h"
 #include "widgets/program_prompts.h"
 
 #include <QCheckBox>
@@ -29,6 +31,7 @@ QCheckBox* AddCheckBox(QLayout* layout, const QString& text, bool checked) {
 
 OptionsDialog::OptionsDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Options"));
+    SetDialogHelpTopic(this, help_topic::Options);
     const OptionsChoices start = OptionsChoicesFromSettings(TheSettings());
 
     // Calibration
