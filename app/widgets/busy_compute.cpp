@@ -7,12 +7,13 @@
 #include <QEventLoop>
 #include <QPointer>
 
+#include <atomic>
 #include <exception>
 #include <thread>
 
 namespace {
 
-bool running = false;
+std::atomic<bool> running = false;
 
 // Drops the user's input for as long as it is installed.
 class InputHold : public QObject {

@@ -26,7 +26,10 @@ TEST_F(DialogHelpTest, F1ShowsEachDialogsTopic) {
         int topic;
     };
     const Case cases[] = {
-        {"Unit", [] { return std::make_unique<UnitDialog>(UnitDialogRequest{1.0, {}, 50.0}); },
+        {"Unit",
+         [] {
+             return std::make_unique<UnitDialog>(UnitDialogRequest{1.0, {}, 50.0});
+         },
          help_topic::Unit},
         {"Set Coordinates",
          [] { return std::make_unique<SetCoordinatesDialog>(PointCoordinatesRequest{}); },
