@@ -187,6 +187,7 @@ TEST_F(AnalyzeObjectsDialogTest, TheWindowFindsWhatAScriptFindsOnTheMicrograph) 
         ASSERT_NE(dialog, nullptr);
         dialogSeen = true;
         Fill(*dialog, {{true, "40"}, {false}, {false}, {false}});
+        saveDialogScreenshot(*dialog, "dialog-analyze-objects.png");
         if (!dialog->excludeBorderBox()->isChecked())
             Click(dialog->excludeBorderBox());
         if (dialog->containObjectsBox()->isChecked())
