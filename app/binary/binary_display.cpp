@@ -4,10 +4,13 @@
 #include "imaging/pixel_access.h"
 #include "model/document.h"
 #include "model/document_events.h"
+#include "model/row_bands.h"
 #include "model/settings.h"
 #include "model/undo_stack.h"
 
 #include <cstring>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -23,47 +26,65 @@ void PaintRed(uint8_t* pixel) {
     pixel[2] = 255;
 }
 
-QImage OverlaidCopy(const QImage& display, const BinaryLayer& layer) {
-    QImage composite = CopyImage(display);
+// `reuse` when it is a composite of this size that nothing shares (no new
+// pages to fault in), else a new image.
+QImage CompositeBuffer(int width, int height, QImage reuse) {
+    if (reuse.width() == width && reuse.height() == height &&
+        reuse.format() == QImage::Format_BGR888 && reuse.isDetached())
+        return reuse;
+    return NewImage(width, height);
+}
+
+// Writes each row of the composite from the layer and, with the overlay, the
+// display; bands of rows run on the filter threads.
+template <typename Background>
+QImage PaintComposite(QImage composite, const BinaryLayer& layer, Background background) {
     std::optional<PixelView> view = LockPixels(composite, PixelAccess::Write);
     if (!view)
         return {};
-    const uint8_t* mask = layer.pixels.data();
-    for (int y = 0; y < view->height; ++y, mask += view->width) {
-        uint8_t* row = view->row(y);
-        for (int x = 0; x < view->width; ++x)
-            if (mask[x] == 255)
-                PaintRed(row + 3 * x);
-    }
+    const int width = view->width;
+    RunInRowBands(
+        view->height, static_cast<size_t>(width) * 3, [] { return 0; },
+        [&](int, int firstRow, int endRow) {
+            for (int y = firstRow; y < endRow; ++y) {
+                uint8_t* row = view->row(y);
+                background(row, y);
+                const uint8_t* mask = layer.pixels.data() + static_cast<size_t>(y) * width;
+                for (int x = 0; x < width; ++x)
+                    if (mask[x] == 255)
+                        PaintRed(row + 3 * x);
+            }
+        });
     return composite;
 }
 
-QImage LayerAlone(int width, int height, const BinaryLayer& layer) {
-    QImage composite = NewImage(width, height);
-    std::optional<PixelView> view = LockPixels(composite, PixelAccess::Write);
-    if (!view)
+QImage OverlaidCopy(const QImage& display, const BinaryLayer& layer, QImage reuse) {
+    const std::optional<ConstPixelView> source = ReadPixels(display);
+    if (!source)
         return {};
-    const uint8_t* mask = layer.pixels.data();
-    for (int y = 0; y < height; ++y, mask += width) {
-        uint8_t* row = view->row(y);
-        std::memset(row, 255, static_cast<size_t>(width) * 3);
-        for (int x = 0; x < width; ++x)
-            if (mask[x] == 255)
-                PaintRed(row + 3 * x);
-    }
-    return composite;
+    const size_t rowBytes = static_cast<size_t>(display.width()) * 3;
+    return PaintComposite(CompositeBuffer(display.width(), display.height(), std::move(reuse)),
+                          layer,
+                          [&](uint8_t* row, int y) { std::memcpy(row, source->row(y), rowBytes); });
+}
+
+QImage LayerAlone(int width, int height, const BinaryLayer& layer, QImage reuse) {
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    return PaintComposite(CompositeBuffer(width, height, std::move(reuse)), layer,
+                          [&](uint8_t* row, int) { std::memset(row, 255, rowBytes); });
 }
 
 } // namespace
 
-QImage CompositeOf(const QImage& display, const BinaryLayer& layer, bool overlay, bool hide) {
+QImage CompositeOf(const QImage& display, const BinaryLayer& layer, bool overlay, bool hide,
+                   QImage reuse) {
     if (display.isNull())
         return {};
     if (!LayerFits(display, layer) || hide)
         return display;
     if (overlay)
-        return OverlaidCopy(display, layer);
-    return LayerAlone(display.width(), display.height(), layer);
+        return OverlaidCopy(display, layer, std::move(reuse));
+    return LayerAlone(display.width(), display.height(), layer, std::move(reuse));
 }
 
 void BuildComposite() {
@@ -72,8 +93,12 @@ void BuildComposite() {
         document.displayImage =
             DisplayImageOf(document.image, document.brightness, document.contrast);
     const Settings& settings = TheSettings();
-    document.compositeImage = CompositeOf(document.displayImage, document.binaryLayer,
-                                          settings.overlayBinaryImage, settings.hideBinaryLayer);
+    // The old composite's pixels are written over when nothing else holds
+    // them; one that is the display image itself is shared, so never reused.
+    QImage previous = std::move(document.compositeImage);
+    document.compositeImage =
+        CompositeOf(document.displayImage, document.binaryLayer, settings.overlayBinaryImage,
+                    settings.hideBinaryLayer, std::move(previous));
 }
 
 void ShowLayerChange() {

@@ -15,8 +15,10 @@ inline constexpr QRgb LayerColour = 0xFFFF0000; // pure red
 //   painted red;
 // - a layer, overlay and hide clear: the layer alone, red on white.
 // A layer whose size is not the display's counts as no layer. Null when
-// `display` is null or memory runs out.
-QImage CompositeOf(const QImage& display, const BinaryLayer& layer, bool overlay, bool hide);
+// `display` is null or memory runs out. `reuse`, an earlier composite of the
+// same size that nothing else shares, is written over instead of a new image.
+QImage CompositeOf(const QImage& display, const BinaryLayer& layer, bool overlay, bool hide,
+                   QImage reuse = QImage());
 
 // Rebuilds the document's compositeImage from its displayImage (built first
 // when missing), its layer and the two flags of the settings.

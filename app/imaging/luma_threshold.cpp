@@ -94,15 +94,27 @@ ORVALIS_ROW_KERNEL int64_t ThresholdRow(const uint8_t* pixel, uint8_t* out, int 
 
 std::vector<uint8_t> ThresholdLuma(const ConstPixelView& source, int lower, int upper,
                                    int64_t& setCount) {
+    std::vector<uint8_t> layer;
+    setCount = ThresholdLumaInto(source, lower, upper, layer);
+    return layer;
+}
+
+int64_t ThresholdLumaInto(const ConstPixelView& source, int lower, int upper,
+                          std::vector<uint8_t>& layer) {
     const auto width = static_cast<size_t>(std::max(source.width, 0));
-    std::vector<uint8_t> layer(width * std::max(source.height, 0));
-    setCount = 0;
+    const size_t size = width * std::max(source.height, 0);
+    if (layer.size() != size)
+        layer.assign(size, 0);
     // Clamped bounds keep the products inside 32 bits; levels outside 0..255
     // never occur, so clamping changes nothing.
     const int32_t low = std::clamp(lower, -1, 256) * 1000;
     const int32_t high = std::clamp(upper, -1, 256) * 1000 + 999;
-    if (layer.empty() || high < low)
-        return layer; // nothing lies in the range
+    if (layer.empty())
+        return 0;
+    if (high < low) { // nothing lies in the range
+        std::fill(layer.begin(), layer.end(), uint8_t{0});
+        return 0;
+    }
     const auto bands = RunInRowBands(
         source.height, 3 * width, [] { return int64_t{0}; },
         [&](int64_t& set, int firstRow, int endRow) {
@@ -110,9 +122,10 @@ std::vector<uint8_t> ThresholdLuma(const ConstPixelView& source, int lower, int 
                 set += ThresholdRow(source.row(y), layer.data() + y * width, source.width,
                                     static_cast<uint32_t>(low), static_cast<uint32_t>(high - low));
         });
+    int64_t setCount = 0;
     for (int64_t set : bands)
         setCount += set;
-    return layer;
+    return setCount;
 }
 
 std::optional<double> Binarize(const QImage& source, int lower, int upper) {
@@ -122,11 +135,11 @@ std::optional<double> Binarize(const QImage& source, int lower, int upper) {
         return std::nullopt;
     int64_t setCount = 0;
     try {
-        document.binaryLayer.pixels = ThresholdLuma(*view, lower, upper, setCount);
+        // A layer of the image's size is overwritten in place.
+        setCount = ThresholdLumaInto(*view, lower, upper, document.binaryLayer.pixels);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }
     const double total = static_cast<double>(view->width) * view->height;
     return static_cast<double>(setCount) * 100.0 / total;
 }
-

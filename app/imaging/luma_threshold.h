@@ -18,6 +18,11 @@
 // nothing).
 std::vector<uint8_t> ThresholdLuma(const ConstPixelView& source, int lower, int upper,
                                    int64_t& setCount);
+// The same into `layer`, whose buffer is reused when it already has the size
+// (a dialog thresholding again and again allocates nothing then). Returns the
+// number of 255s.
+int64_t ThresholdLumaInto(const ConstPixelView& source, int lower, int upper,
+                          std::vector<uint8_t>& layer);
 
 // Replaces the document's layer by the threshold of `source` (24-bit, the
 // size of the document's image) and returns the set pixels as a percentage of

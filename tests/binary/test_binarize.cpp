@@ -40,6 +40,13 @@ TEST(ThresholdLuma, MatchesTheGreyFormulaPixelByPixel) {
                 ASSERT_EQ(layer[y * c.width + x], set ? 255 : 0) << x << "," << y;
             }
         EXPECT_EQ(setCount, expectedCount);
+        // A buffer of the right size holding an older layer is written over
+        // whole; one of another size is made to fit.
+        for (const size_t size : {layer.size(), layer.size() + 5}) {
+            std::vector<uint8_t> reused(size, 7);
+            EXPECT_EQ(ThresholdLumaInto(*ReadPixels(image), c.lower, c.upper, reused), setCount);
+            EXPECT_EQ(reused, layer);
+        }
     }
 }
 

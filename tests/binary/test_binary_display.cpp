@@ -57,8 +57,22 @@ TEST(CompositeOf, ShowsTheLayerAsTheFlagsSay) {
                                                                      : display.pixel(x, y);
                 ASSERT_EQ(composite.pixel(x, y), expected) << x << "," << y;
             }
+        // An earlier composite nothing else holds is written over in place,
+        // every pixel of it.
+        QImage stale(display.size(), QImage::Format_BGR888);
+        stale.fill(Qt::green);
+        const uchar* staleBits = stale.constBits();
+        const QImage reused = CompositeOf(display, c.hasLayer ? layer : BinaryLayer(), c.overlay,
+                                          c.hide, std::move(stale));
+        EXPECT_EQ(reused, composite);
+        if (c.shows != Shows::Image) {
+            EXPECT_EQ(reused.constBits(), staleBits);
+        }
     }
-    // The overlay never writes into the display image it was made from.
+    // The overlay never writes into the display image it was made from, not
+    // even when offered it for reuse.
+    CompositeOf(display, layer, true, false, display);
+    CompositeOf(display, layer, false, false, display);
     EXPECT_EQ(display, Display());
     // A layer of another size is not drawn.
     BinaryLayer wrong;
