@@ -1,11 +1,11 @@
 #include "imaging/ui/canny_dialog.h"
 
+#include "imaging/ui/preview_buttons.h"
 #include "shell/help_topics.h"
 #include "utilkit/utilkit.h"
 #include "widgets/dialog_help.h"
 #include "widgets/program_prompts.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -44,17 +44,13 @@ CannyDialog::CannyDialog(CannyCommand& command, QWidget* parent)
     form->addRow(QStringLiteral("Low threshold"), low_);
     form->addRow(QStringLiteral("High threshold"), high_);
 
-    auto* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Vertical);
-    preview_ = buttons->addButton(QStringLiteral("&Preview"), QDialogButtonBox::ActionRole);
-    preview_->setAutoDefault(false);
+    const PreviewButtons buttons = MakePreviewButtons(this);
+    preview_ = buttons.preview;
     connect(preview_, &QPushButton::clicked, this, &CannyDialog::preview);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CannyDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CannyDialog::reject);
 
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(form, 1);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons.column);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     SetDialogHelpTopic(this, help_topic::Canny);
     sigma_->setFocus();

@@ -1,11 +1,11 @@
 #include "imaging/ui/filter_dialog.h"
 
+#include "imaging/ui/preview_buttons.h"
 #include "model/settings.h"
 #include "shell/help_topics.h"
 #include "widgets/dialog_help.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -82,18 +82,23 @@ FilterDialog::FilterDialog(FilterCommand& command, QWidget* parent)
         break;
     }
 
-    auto* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Vertical);
-    preview_ = buttons->addButton(QStringLiteral("&Preview"), QDialogButtonBox::ActionRole);
-    // Enter in a field means OK, never another preview.
-    preview_->setAutoDefault(false);
+    // The number fields share a width with room for a few more digits than
+    // their longest number, so they do not look cramped beside their labels.
+    int fieldWidth = size_->sizeHint().width();
+    if (second_)
+        fieldWidth = std::max(fieldWidth, second_->sizeHint().width());
+    fieldWidth += fontMetrics().horizontalAdvance(QStringLiteral("00"));
+    size_->setMinimumWidth(fieldWidth);
+    if (second_)
+        second_->setMinimumWidth(fieldWidth);
+
+    const PreviewButtons buttons = MakePreviewButtons(this);
+    preview_ = buttons.preview;
     connect(preview_, &QPushButton::clicked, this, &FilterDialog::preview);
-    connect(buttons, &QDialogButtonBox::accepted, this, &FilterDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &FilterDialog::reject);
 
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(form, 1);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons.column);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     SetDialogHelpTopic(this, FilterHelpTopic(info.kind));
     size_->setFocus();
