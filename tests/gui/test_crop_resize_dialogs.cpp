@@ -364,9 +364,17 @@ TEST_F(CropResizeTest, CropDialogStaysOpenForViewToolsAndOtherWindows) {
 }
 
 // While the dialog is open only the crop rectangle can be hit and no
-// context menu opens; afterwards the objects are there to select again.
+// context menu opens; the rectangle can be reshaped and moved. Afterwards
+// the objects are there to select again, and no undo step brings the
+// rectangle back.
 TEST_F(CropResizeTest, CropModeHitsOnlyTheRectangle) {
-    const MeasureObject& line = addLength({50, 300}, {250, 300});
+    choose(tool::Length);
+    click({50, 300});
+    click({250, 300});
+    ASSERT_EQ(UndoDepth(), 1);
+    const MeasureObject& line = TheDocument().objects.front();
+    ASSERT_EQ(line.toolType, tool::Length);
+
     ASSERT_TRUE(window_->runCommand(command::Crop));
     drawCropRectangle({100, 100}, {200, 180});
     ASSERT_EQ(TheDocument().currentTool, tool::Selection);
@@ -374,13 +382,22 @@ TEST_F(CropResizeTest, CropModeHitsOnlyTheRectangle) {
     EXPECT_FALSE(line.selected);
     QMenu* menu = rightClick({150, 300});
     EXPECT_TRUE(!menu || !menu->isVisible());
-    // The rectangle's corner can be dragged; the fields follow.
+    // A corner dragged: the fields follow.
     drag({200, 180}, {240, 200});
     EXPECT_EQ(OpenedCropDialog()->widthField()->value(), 140);
     EXPECT_EQ(OpenedCropDialog()->heightField()->value(), 100);
+    // A side dragged moves the whole rectangle.
+    drag({150, 100}, {160, 110});
+    ASSERT_NE(CropRectangle(), nullptr);
+    EXPECT_EQ(CropRectangle()->points[0], QPointF(110, 110));
     Click(Button(*OpenedCropDialog(), QDialogButtonBox::Cancel));
+
+    ASSERT_EQ(UndoDepth(), 1);
+    EXPECT_EQ(UndoEntries().front().kind, UndoKind::ObjectAdded);
     click({150, 300});
     EXPECT_TRUE(line.selected);
+    ASSERT_TRUE(window_->runCommand(command::Undo));
+    EXPECT_TRUE(TheDocument().objects.empty());
 }
 
 // One press of the toolbar's Crop button opens one dialog; the button is

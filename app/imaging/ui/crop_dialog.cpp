@@ -5,6 +5,7 @@
 #include "measure/ui/image_view.h"
 #include "model/document.h"
 #include "model/tool_type.h"
+#include "model/undo_stack.h"
 #include "shell/help_topics.h"
 #include "widgets/dialog_help.h"
 
@@ -68,6 +69,8 @@ CropDialog::CropDialog(ImageView& view, QWidget* parent) : QDialog(parent), view
     layout->addLayout(fields);
     SetDialogHelpTopic(this, help_topic::Crop);
     refreshOk();
+    if (!UndoEntries().empty())
+        newestUndoBefore_ = &UndoEntries().front();
     AddDocumentObserver(this);
 }
 
@@ -108,6 +111,15 @@ void CropDialog::leaveCropMode() {
     view_.updateToolCursor();
 }
 
+void CropDialog::dropCropUndoSteps() {
+    // Moving or reshaping the crop rectangle, and selecting with it there,
+    // record steps whose copies hold the rectangle; an Undo after the dialog
+    // would bring it back as an object nobody can crop with. The session
+    // counts as one operation, like the cut itself.
+    while (!UndoEntries().empty() && &UndoEntries().front() != newestUndoBefore_)
+        TakeNewestUndoEntry();
+}
+
 void CropDialog::accept() {
     if (closing_)
         return;
@@ -118,6 +130,7 @@ void CropDialog::accept() {
         return;
     closing_ = true;
     RemoveDocumentObserver(this);
+    dropCropUndoSteps();
     AcceptCropRectangle(width_->value(), height_->value());
     leaveCropMode();
     view_.documentChanged();
@@ -131,6 +144,7 @@ void CropDialog::reject() {
     RemoveDocumentObserver(this);
     leaveCropMode();
     DiscardCropRectangle();
+    dropCropUndoSteps();
     view_.viewport()->update();
     QDialog::reject();
 }

@@ -11,6 +11,7 @@
 #include <QDialog>
 
 class ImageView;
+struct UndoEntry;
 class QPushButton;
 class QSpinBox;
 
@@ -41,12 +42,16 @@ private:
     void refreshOk();
     // Back to the Select tool with nothing of the crop left in the view.
     void leaveCropMode();
+    // Drops the undo steps made while the dialog was open.
+    void dropCropUndoSteps();
 
     ImageView& view_;
     QSpinBox* width_ = nullptr;
     QSpinBox* height_ = nullptr;
     QPushButton* ok_ = nullptr;
     bool closing_ = false;
+    // The newest undo entry when the dialog opened (null: none).
+    const UndoEntry* newestUndoBefore_ = nullptr;
 };
 
 // Crop (1306, toolbar 3214): the crop tool becomes current in `view` and the
