@@ -363,6 +363,29 @@ TEST_F(CropResizeTest, CropDialogStaysOpenForViewToolsAndOtherWindows) {
     }
 }
 
+// While the dialog is open the image window offers no edit command and no
+// Undo; they come back when it closes.
+TEST_F(CropResizeTest, EditCommandsWaitForTheCropDialog) {
+    choose(tool::Length);
+    click({50, 300});
+    click({250, 300});
+    ASSERT_EQ(UndoDepth(), 1);
+    const CommandId edits[] = {command::Undo, command::SelectAll};
+    for (const CommandId id : edits)
+        ASSERT_TRUE(window_->commandEnabled(id)) << id;
+    ASSERT_TRUE(window_->runCommand(command::Crop));
+    drawCropRectangle({100, 100}, {200, 180});
+    for (const CommandId id : edits) {
+        EXPECT_FALSE(window_->commandEnabled(id)) << id;
+        EXPECT_FALSE(window_->runCommand(id)) << id;
+    }
+    EXPECT_NE(OpenedCropDialog(), nullptr);
+    EXPECT_EQ(TheDocument().objects.size(), 2u);
+    Click(Button(*OpenedCropDialog(), QDialogButtonBox::Cancel));
+    for (const CommandId id : edits)
+        EXPECT_TRUE(window_->commandEnabled(id)) << id;
+}
+
 // While the dialog is open only the crop rectangle can be hit and no
 // context menu opens; the rectangle can be reshaped and moved. Afterwards
 // the objects are there to select again, and no undo step brings the

@@ -397,6 +397,35 @@ TEST_F(FilterDialogTest, CommandsNeedAnImage) {
     }
 }
 
+// One click on a menu item opens its dialog once.
+TEST_F(FilterDialogTest, MenuItemsOpenTheirDialogOnce) {
+    std::vector<CommandId> ids{command::CannyEdgeDetector, command::Resize};
+    for (const CommandInfo& info : CommandTable())
+        if (FindFilterKind(info.id) && info.menu == MenuId::Image)
+            ids.push_back(info.id);
+    for (const CommandId id : ids) {
+        QAction* item = window_->commandAction(id);
+        ASSERT_NE(item, nullptr) << id;
+        ASSERT_TRUE(item->isEnabled()) << id;
+        // Closes every dialog that opens, counting them.
+        int opened = 0;
+        QTimer closer;
+        closer.setInterval(0);
+        QObject::connect(&closer, &QTimer::timeout, [&opened] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                ++opened;
+                dialog->reject();
+            }
+        });
+        closer.start();
+        item->trigger();
+        closer.stop();
+        EXPECT_EQ(opened, 1) << id;
+    }
+    EXPECT_EQ(Shown(), Pixels(original_));
+    EXPECT_EQ(UndoDepth(), 0);
+}
+
 // --- Pictures ---------------------------------------------------------------------
 
 // The dialogs over the sample micrograph, as people see them.

@@ -129,6 +129,8 @@ void CropDialog::accept() {
     if (!ok_->isEnabled())
         return;
     closing_ = true;
+    // Closed for the program now, though Qt deletes the widget later.
+    openedDialog = nullptr;
     RemoveDocumentObserver(this);
     dropCropUndoSteps();
     AcceptCropRectangle(width_->value(), height_->value());
@@ -141,6 +143,8 @@ void CropDialog::reject() {
     if (closing_)
         return;
     closing_ = true;
+    // Closed for the program now, though Qt deletes the widget later.
+    openedDialog = nullptr;
     RemoveDocumentObserver(this);
     leaveCropMode();
     DiscardCropRectangle();
