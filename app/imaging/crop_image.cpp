@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -125,6 +127,34 @@ bool CropImage(int x, int y, int width, int height, TransformCaller caller) {
                                     RecomputeAll(true);
                                 }};
     return CommitGeometryChange(change, caller);
+}
+
+bool ResizeCropRectangle(int width, int height) {
+    if (width < 1 || height < 1)
+        return false;
+    Document& document = TheDocument();
+    const auto rectangle = std::ranges::find_if(document.objects, [](const MeasureObject& object) {
+        return object.toolType == tool::CropRectangle && object.points.size() == 4;
+    });
+    if (rectangle == document.objects.end())
+        return false;
+    // Corners 0 and 3 share their x, 1 and 2 theirs; 0 and 1 share their y,
+    // 2 and 3 theirs. Each pair keeps its side of the centre.
+    std::vector<QPointF>& p = rectangle->points;
+    const auto span = [](double from, double to, int size) {
+        const double centre = (from + to) / 2;
+        const double half = size / 2.0;
+        return from <= to ? std::pair(centre - half, centre + half)
+                          : std::pair(centre + half, centre - half);
+    };
+    const auto [x0, x1] = span(p[0].x(), p[1].x(), width);
+    const auto [y0, y2] = span(p[0].y(), p[3].y(), height);
+    p[0] = QPointF(x0, y0);
+    p[1] = QPointF(x1, y0);
+    p[2] = QPointF(x1, y2);
+    p[3] = QPointF(x0, y2);
+    NotifyDocumentObservers(&DocumentObserver::viewInvalidated, QRectF());
+    return true;
 }
 
 bool AcceptCropRectangle(int width, int height) {

@@ -47,6 +47,12 @@ bool AcceptCropRectangle(int width, int height);
 // so `modified` stays as it is.
 void DiscardCropRectangle();
 
+// A size field of the Crop dialog changed: the listed crop rectangle takes
+// the new width and height about its centre, each corner keeping its role
+// (the first corner stays the one the drawing started from). False when
+// there is no finished crop rectangle or a side is below 1.
+bool ResizeCropRectangle(int width, int height);
+
 // The dialog's OK is enabled only while both sizes are at least 2.
 inline bool CropSizeAccepted(int width, int height) {
     return width >= 2 && height >= 2;

@@ -198,6 +198,9 @@ public:
     void chooseTool(ToolType tool);
     // The document was reset or replaced: nothing is in progress any more.
     void reset();
+    // While the Crop dialog is open only the crop rectangle can be hit and
+    // no context menu opens.
+    void setCropMode(bool on) { state_.cropMode = on; }
 
     // A drawing tool's click: adds a point at the client point (Shift
     // snapping it to the axes through the last one), creating the object on

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 using enum MenuId;
@@ -246,22 +247,43 @@ int ZoomPercentOfCommand(CommandId id) {
     return Percents[id - command::Zoom800];
 }
 
-bool IsRepeatable(CommandId id) {
-    // The image and binary commands handed to the image window.
-    static constexpr std::pair<CommandId, CommandId> ImageWindowRanges[] = {
-        {1239, 1240}, {1246, 1257}, {1259, 1261}, {1267, 1268}, {1270, 1278},
-        {1308, 1310}, {1313, 1313}, {1315, 1315}, {1317, 1318}, {1322, 1322},
-        {1327, 1327}, {1332, 1333}, {1338, 1338},
+namespace {
+// The image and binary commands handed to the image window.
+constexpr std::pair<CommandId, CommandId> ImageWindowRanges[] = {
+    {1239, 1240}, {1246, 1257}, {1259, 1261}, {1267, 1268}, {1270, 1278},
+    {1308, 1310}, {1313, 1313}, {1315, 1315}, {1317, 1318}, {1322, 1322},
+    {1327, 1327}, {1332, 1333}, {1338, 1338},
+};
+
+bool InRanges(std::span<const std::pair<CommandId, CommandId>> ranges, CommandId id) {
+    return std::ranges::any_of(
+        ranges, [id](const auto& range) { return id >= range.first && id <= range.second; });
+}
+} // namespace
+
+bool ReachesImageWindow(CommandId id, bool imagePanelActive) {
+    // Close, the object and view commands, rotation and flips, Print Image,
+    // Crop, and the toolbar's buttons.
+    static constexpr std::pair<CommandId, CommandId> ViewRanges[] = {
+        {1211, 1211}, {1213, 1224}, {1230, 1233}, {1238, 1238}, {1262, 1266}, {1301, 1301},
+        {1306, 1306}, {1344, 1344}, {1346, 1347}, {3000, 3014}, {3200, 3214},
     };
+    // Commands for the active panel: F2, the edit commands, Undo and Print.
+    static constexpr CommandId PanelCommands[] = {1200, 1209, 1210, 1225, 1227,
+                                                  1228, 1229, 1245, 1258};
+    if (InRanges(ImageWindowRanges, id) || InRanges(ViewRanges, id))
+        return true;
+    return imagePanelActive && std::ranges::find(PanelCommands, id) != std::end(PanelCommands);
+}
+
+bool IsRepeatable(CommandId id) {
     static constexpr CommandId Others[] = {1201, 1226, 1243, 1244, 1262, 1263, 1264, 1265,
                                            1306, 1213, 1214, 1279, 1316, 1320, 1324};
     // Toolbar buttons are sent to the image view and remembered too.
     if ((id >= 3000 && id <= 3014) || (id >= 3200 && id <= 3214))
         return true;
-    for (const auto& [first, last] : ImageWindowRanges) {
-        if (id >= first && id <= last)
-            return true;
-    }
+    if (InRanges(ImageWindowRanges, id))
+        return true;
     return std::ranges::find(Others, id) != std::end(Others);
 }
 

@@ -94,6 +94,7 @@ inline constexpr CommandId BackgroundCorrection = 1246;
 inline constexpr CommandId Print = 1258;
 inline constexpr CommandId Despeckle = 1259;
 inline constexpr CommandId ConvertToGrayscale = 1260;
+inline constexpr CommandId Resize = 1261;
 inline constexpr CommandId FlipHorizontal = 1262;
 inline constexpr CommandId FlipVertical = 1263;
 inline constexpr CommandId RotateClockwise = 1264;
@@ -126,6 +127,7 @@ inline constexpr CommandId ExportObjectCoordinates = 1310;
 inline constexpr CommandId ResetCalibration = 1313;
 inline constexpr CommandId SetPointCoordinates = 1315;
 inline constexpr CommandId ImportBinaryLayer = 1316;
+inline constexpr CommandId CannyEdgeDetector = 1318;
 inline constexpr CommandId NewImageFromClipboard = 1320;
 inline constexpr CommandId SetAverageIntensity = 1322;
 inline constexpr CommandId ReplaceImage = 1323;
@@ -162,6 +164,12 @@ int ZoomPercentOfCommand(CommandId id);
 // New Image from Clipboard, the camera and the toolbar's buttons (3000-3014,
 // 3200-3214).
 bool IsRepeatable(CommandId id);
+
+// Whether the command goes to the image window: the image, binary and
+// format commands, Close, the object and view commands, Print Image and the
+// toolbar's buttons; the commands for the active panel (the edit commands,
+// Undo, Print) when the image panel is the active one.
+bool ReachesImageWindow(CommandId id, bool imagePanelActive);
 
 // Repeat remembers the last repeatable command; 0 until one has run.
 class RepeatMemory {

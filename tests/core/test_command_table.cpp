@@ -119,6 +119,7 @@ TEST(CommandTable, NamedIdsAreTheCommandsOfTheirMenuTexts) {
         {command::FlipVertical, "Flip &Vertical", MenuId::Image},
         {command::RotateClockwise, "&Clockwise", MenuId::Image},
         {command::RotateCounterclockwise, "C&ounterclockwise", MenuId::Image},
+        {command::Resize, "&Resize...", MenuId::Image},
         {command::FitLine, "&Fit Line", MenuId::Format},
         {command::Binarization, "&Binarization...", MenuId::Binary},
         {command::HideBinaryLayer, "&Hide Binary Layer", MenuId::Binary},
@@ -137,6 +138,7 @@ TEST(CommandTable, NamedIdsAreTheCommandsOfTheirMenuTexts) {
         {command::ExportObjectCoordinates, "&Export Object Coordinates...", MenuId::Format},
         {command::SetPointCoordinates, "Set &Point Coordinates...", MenuId::Format},
         {command::ImportBinaryLayer, "&Import Binary Layer from Image File...", MenuId::Binary},
+        {command::CannyEdgeDetector, "&Canny Edge Detector...", MenuId::Image},
         {command::SetAverageIntensity, "Set Average &Intensity...", MenuId::Format},
         {command::Repeat, "&Repeat", MenuId::Edit},
         {command::ListAutoFitColumnWidth, "&AutoFit Column Width", MenuId::ListPanel},
@@ -155,6 +157,46 @@ TEST(CommandTable, NamedIdsAreTheCommandsOfTheirMenuTexts) {
             }
         }
         EXPECT_TRUE(found) << c.id;
+    }
+}
+
+// The commands the main window hands to the image window; those for the
+// active panel only while the image panel is the active one.
+TEST(CommandTable, ReachesImageWindowFollowsTheRouting) {
+    struct Case {
+        CommandId id;
+        bool withImagePanel;
+        bool withOtherPanel;
+    };
+    const Case cases[] = {
+        {1211, true, true},   // Close
+        {1213, true, true},   // Zoom In
+        {1224, true, true},   // 10%
+        {1232, true, true},   // Break Path
+        {1247, true, true},   // a filter
+        {1261, true, true},   // Resize
+        {1264, true, true},   // Rotate clockwise
+        {1266, true, true},   // Fit Line
+        {1301, true, true},   // Print Image
+        {1306, true, true},   // Crop
+        {1318, true, true},   // Canny
+        {1347, true, true},   // Set Unit
+        {3001, true, true},   // the Length tool
+        {3206, true, true},   // the Pan tool
+        {3214, true, true},   // the Crop button
+        {1209, true, false},  // Delete
+        {1245, true, false},  // Undo
+        {1258, true, false},  // Print
+        {1204, false, false}, // Open Image
+        {1226, false, false}, // Options
+        {1281, false, false}, // the list panel
+        {1285, false, false}, // list Open
+        {1339, false, false}, // Repeat (resolved before)
+        {3015, false, false}, {3199, false, false}, {20000, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReachesImageWindow(c.id, true), c.withImagePanel) << c.id;
+        EXPECT_EQ(ReachesImageWindow(c.id, false), c.withOtherPanel) << c.id;
     }
 }
 

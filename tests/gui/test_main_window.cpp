@@ -271,7 +271,7 @@ TEST_F(MainWindowTest, EnablesCommandsFromTheDocumentState) {
     EXPECT_FALSE(window_->commandAction(command::Delete)->isEnabled());
     EXPECT_FALSE(window_->commandAction(command::SelectAll)->isEnabled());
     // Commands whose features are still to come stay disabled.
-    for (const CommandId id : {1268, 1247, 1279, 1288, 1302})
+    for (const CommandId id : {1268, 1279, 1288, 1302})
         EXPECT_FALSE(window_->commandAction(id)->isEnabled()) << id;
 
     EXPECT_FALSE(window_->commandAction(command::Grid)->isChecked());
@@ -560,8 +560,8 @@ TEST_F(MainWindowTest, StatusBarPartsNeverHoldTheWindowWide) {
     EXPECT_GT(part(0)->width(), 100);
 }
 
-// Crop has no tool behind it yet: its button is greyed like every toolbar
-// button whose command does not exist, and pressing it does nothing.
+// A toolbar button whose command does not exist yet is greyed like its
+// menu item; the buttons of existing commands stay usable.
 TEST_F(MainWindowTest, ToolbarButtonsWithoutACommandAreGreyed) {
     openSample("ihc-micrograph.jpg");
     ToolStripWidget* strip = window_->toolStrip();
@@ -576,14 +576,8 @@ TEST_F(MainWindowTest, ToolbarButtonsWithoutACommandAreGreyed) {
         }
     }
     EXPECT_GE(checked, 1);
-    QAction* crop = strip->toolAction(tool::CropRectangle);
-    ASSERT_NE(crop, nullptr);
-    EXPECT_FALSE(crop->isEnabled());
-    crop->trigger();
-    EXPECT_EQ(TheDocument().currentTool, tool::Selection);
-    // The tools that exist stay usable.
-    EXPECT_TRUE(strip->toolAction(tool::Length)->isEnabled());
-    EXPECT_TRUE(strip->toolAction(tool::StraightenLine)->isEnabled());
+    for (const int id : {tool::Length, tool::StraightenLine, tool::CropRectangle})
+        EXPECT_TRUE(strip->toolAction(id)->isEnabled()) << id;
 }
 
 // The program's picture is compiled in and readable (the SVG plugin is

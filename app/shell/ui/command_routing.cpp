@@ -12,6 +12,7 @@
 #include "document/undo_command.h"
 #include "imaging/image_commands.h"
 #include "imaging/rotate_flip.h"
+#include "imaging/ui/crop_dialog.h"
 #include "lists/ui/measurements_list_panel.h"
 #include "lists/ui/statistics_panel.h"
 #include "measure/calibration_operations.h"
@@ -211,6 +212,12 @@ bool MainWindow::runCommand(CommandId requested) {
     refreshCommandStates();
     if (!commandEnabled(id))
         return false;
+    // An open Crop dialog closes before a command for the image window runs;
+    // a second Crop command only closes it.
+    if (CloseCropDialogBefore(id, panels_->activePanel() == PanelKind::Image)) {
+        refreshCommandStates();
+        return true;
+    }
     handlers_.value(id)();
     repeat_.ran(id);
     refreshCommandStates();

@@ -5,6 +5,7 @@
 #include "document/clipboard_import.h"
 #include "document/ui/annotation_window.h"
 #include "document/undo_command.h"
+#include "imaging/ui/crop_dialog.h"
 #include "lists/list_entries.h"
 #include "lists/ui/measurements_list_panel.h"
 #include "measure/object_operations.h"
@@ -29,6 +30,12 @@ bool MainWindow::commandEnabled(CommandId id) const {
 
     if (id >= command::FirstToolbarButton && id <= command::LastToolbarButton)
         return image && !document.view.modalOperation;
+    // While the Crop dialog is open the image window offers no edit commands
+    // and no Undo: the crop rectangle is the only object that can be handled.
+    if (OpenedCropDialog() && imagePanelActive &&
+        (id == command::Cut || id == command::Copy || id == command::Paste ||
+         id == command::Delete || id == command::SelectAll || id == command::Undo))
+        return false;
     switch (id) {
     case command::Repeat:
         return repeat_.last() > 0 && image;
