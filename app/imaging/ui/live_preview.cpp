@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QTimer>
 
 PreviewSlider::PreviewSlider(int minimum, int maximum, int value, QWidget* parent)
     : QSlider(Qt::Horizontal, parent) {
@@ -36,14 +37,18 @@ void LivePreview::request() {
 }
 
 void LivePreview::releaseMissedPresses() {
-    if (QGuiApplication::mouseButtons() & Qt::LeftButton)
-        return; // still held: the slider is right to follow it
+    // Looked at once the event that moved the slider is over: a press on
+    // the groove steps first and starts its repeat only afterwards.
     for (const QPointer<PreviewSlider>& slider : sliders_) {
-        if (!slider || !slider->heldByMouse())
+        if (!slider)
             continue;
-        const QPointF global = QCursor::pos();
-        QMouseEvent release(QEvent::MouseButtonRelease, slider->mapFromGlobal(global), global,
-                            Qt::LeftButton, Qt::NoButton, QGuiApplication::keyboardModifiers());
-        QCoreApplication::sendEvent(slider, &release);
+        QTimer::singleShot(0, slider, [slider = slider.data()] {
+            if (!slider->heldByMouse() || (QGuiApplication::mouseButtons() & Qt::LeftButton))
+                return; // not pressed, or still held: right to follow the mouse
+            const QPointF global = QCursor::pos();
+            QMouseEvent release(QEvent::MouseButtonRelease, slider->mapFromGlobal(global), global,
+                                Qt::LeftButton, Qt::NoButton, QGuiApplication::keyboardModifiers());
+            QCoreApplication::sendEvent(slider, &release);
+        });
     }
 }

@@ -6,8 +6,8 @@
 //   newest values, never nested inside it;
 // - a mouse button let go during a preview never reaches the slider, which
 //   would go on following the pointer, or stepping pages, with no button
-//   down; after each preview a slider that is still held by the mouse while
-//   the button is up hears of the release it missed.
+//   down; once the event that asked for a preview is over, a slider still
+//   held by the mouse while the button is up hears of the release it missed.
 #pragma once
 
 #include <QPointer>
