@@ -689,3 +689,129 @@ TEST_F(ImageDialogTest, SchemeEntriesAreDrawnAsTheirStripFromTheShift) {
 }
 
 } // namespace
+
+namespace {
+
+// Pictures of the dialogs over the main window with the sample micrograph,
+// for people to look at, written into the build's screenshots folder. Each
+// dialog must show its texts whole and, where it has one, a histogram with
+// bars in it.
+class ImageDialogScreenshots : public ImageDialogWindowTest {
+protected:
+    void SetUp() override {
+        ImageDialogWindowTest::SetUp();
+        ASSERT_TRUE(QDir().mkpath(QStringLiteral(ORVALIS_SCREENSHOT_DIR)));
+        // Computed in place: the busy loop would run the pose before the
+        // dialog that a preview on opening precedes.
+        SetComputeRunner([](const std::function<void()>& work) { work(); });
+    }
+
+    static void Save(const QImage& picture, const char* name) {
+        const QString path = QStringLiteral(ORVALIS_SCREENSHOT_DIR "/") + QLatin1String(name);
+        ASSERT_TRUE(picture.save(path)) << path.toStdString();
+        const QImage read(path);
+        EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32),
+                  picture.convertToFormat(QImage::Format_RGB32))
+            << path.toStdString();
+    }
+
+    // Labels and buttons get at least the room their text asks for.
+    static void ExpectTextsWhole(const QDialog& dialog) {
+        for (const QWidget* widget : dialog.findChildren<QWidget*>()) {
+            if (!widget->isVisible() || !(qobject_cast<const QLabel*>(widget) ||
+                                          qobject_cast<const QAbstractButton*>(widget)))
+                continue;
+            EXPECT_GE(widget->width(), widget->sizeHint().width())
+                << widget->metaObject()->className();
+            EXPECT_GE(widget->height(), widget->minimumSizeHint().height())
+                << widget->metaObject()->className();
+        }
+    }
+
+    // The bars of a histogram: black pixels inside its drawing.
+    static int BarPixels(HistogramWidget& histogram) {
+        const QImage drawing = histogram.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal ratio = drawing.devicePixelRatio();
+        const QRect inner = histogram.innerRect();
+        int black = 0;
+        for (int y = int(inner.top() * ratio); y < int(inner.bottom() * ratio); ++y)
+            for (int x = int(inner.left() * ratio); x < int(inner.right() * ratio); ++x)
+                black += drawing.pixel(x, y) == qRgb(0, 0, 0);
+        return black;
+    }
+};
+
+TEST_F(ImageDialogScreenshots, EveryDialogOverTheMicrograph) {
+    struct Case {
+        CommandId id;
+        const char* file;
+        std::function<void(QDialog&)> pose; // brings the dialog into the pictured state
+    };
+    const Case cases[] = {
+        {command::StretchHistogram, "dialog-stretch-histogram.png",
+         [](QDialog& dialog) {
+             HistogramWidget& histogram =
+                 *static_cast<StretchHistogramDialog&>(dialog).histogramWidget();
+             DragLine(histogram, 0, 40);
+             DragLine(histogram, 255, 220);
+         }},
+        {command::Negative, "dialog-negative.png",
+         [](QDialog& dialog) {
+             QTest::keyClick(static_cast<NegativeDialog&>(dialog).greenBox(), Qt::Key_Space);
+         }},
+        {command::AdjustColors, "dialog-adjust-colors.png",
+         [](QDialog& dialog) {
+             auto& balance = static_cast<ColorBalanceDialog&>(dialog);
+             QTest::keyClick(balance.slider(ColorBalanceDialog::Red), Qt::Key_End);
+             QTest::keyClick(balance.slider(ColorBalanceDialog::Blue), Qt::Key_PageDown);
+         }},
+        {command::SelectiveColorBrightness, "dialog-selective-color-brightness.png",
+         [](QDialog& dialog) {
+             auto& balance = static_cast<ColorBalanceDialog&>(dialog);
+             QTest::keyClick(balance.slider(ColorBalanceDialog::Green), Qt::Key_PageUp);
+         }},
+        {command::ConvertToColor, "dialog-convert-to-color.png", [](QDialog&) {}},
+        {command::ConvertToColor, "dialog-convert-to-color-list.png",
+         [](QDialog& dialog) {
+             auto& convert = static_cast<ConvertToColorDialog&>(dialog);
+             QTest::keyClick(convert.shiftSlider(), Qt::Key_PageUp);
+             convert.schemeBox()->showPopup();
+         }},
+        {command::Binarization, "dialog-binarization.png",
+         [](QDialog& dialog) {
+             auto& binarization = static_cast<BinarizationDialog&>(dialog);
+             HistogramWidget& histogram = *binarization.histogramWidget();
+             DragLine(histogram, histogram.levels().upper, 120);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        WhenOpen<QDialog>([&](QDialog& dialog) {
+            c.pose(dialog);
+            QApplication::processEvents();
+            ExpectTextsWhole(dialog);
+            if (auto* histogram = dialog.findChild<HistogramWidget*>()) {
+                const QRect inner = histogram->innerRect();
+                EXPECT_GE(inner.width(), 512); // two pixels a level at least
+                EXPECT_GT(BarPixels(*histogram), inner.width() * inner.height() / 10);
+            }
+            QImage picture = window_->grab().toImage();
+            QPainter painter(&picture);
+            painter.drawImage(dialog.geometry().topLeft() - window_->geometry().topLeft(),
+                              dialog.grab().toImage());
+            if (auto* box = dialog.findChild<SchemeComboBox*>(); box && box->view()->isVisible()) {
+                QWidget* popup = box->view()->window();
+                painter.drawImage(popup->geometry().topLeft() - window_->geometry().topLeft(),
+                                  popup->grab().toImage());
+                box->hidePopup();
+            }
+            painter.end();
+            Save(picture, c.file);
+            dialog.reject();
+        });
+        trigger(c.id);
+        EXPECT_EQ(ImageBytes(), Pixels(original_));
+    }
+}
+
+} // namespace

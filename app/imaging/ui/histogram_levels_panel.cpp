@@ -18,6 +18,10 @@ HistogramLevelsPanel::HistogramLevelsPanel(const Histogram& histogram, Levels le
                                            QWidget* parent)
     : QWidget(parent) {
     histogram_ = new HistogramWidget;
+    // Two pixels a level at least: narrower, a press on the lower line (drawn
+    // a pixel left of its level) can point two levels below it and miss it.
+    const int inset = histogram_->width() - histogram_->innerRect().width();
+    histogram_->setMinimumWidth(2 * 256 + inset);
     histogram_->setHistogram(histogram);
     histogram_->setLevels(levels);
     lower_ = new QLabel;
