@@ -21,7 +21,8 @@ namespace {
 // Entries are drawn as strips; no text.
 class SchemeDelegate : public QStyledItemDelegate {
 public:
-    explicit SchemeDelegate(const SchemeComboBox& box) : box_(box) {}
+    // Owned by the list: a combo box does not own its delegate.
+    explicit SchemeDelegate(SchemeComboBox& box) : QStyledItemDelegate(&box), box_(box) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
