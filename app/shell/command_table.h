@@ -102,6 +102,11 @@ inline constexpr CommandId RotateCounterclockwise = 1265;
 inline constexpr CommandId FitLine = 1266;
 inline constexpr CommandId StretchHistogram = 1267;
 inline constexpr CommandId Binarization = 1268;
+// The point and colour dialogs of the Image menu.
+inline constexpr CommandId Negative = 1256;
+inline constexpr CommandId AdjustColors = 1308;
+inline constexpr CommandId SelectiveColorBrightness = 1309;
+inline constexpr CommandId ConvertToColor = 1327;
 inline constexpr CommandId HideBinaryLayer = 1270;
 inline constexpr CommandId OverlayBinaryImage = 1271;
 inline constexpr CommandId NoiseReduction = 1272;

@@ -22,8 +22,10 @@ public:
     // The drawing inside the frame: the base line runs along its bottom and
     // level L starts at x = left + L x width / 256.
     QRect innerRect() const;
-    // The widget x at which level L starts; a press one pixel to its right
-    // points at L.
+    // The widget x at which level L starts. A press one pixel to its right
+    // points at L only when the inner width is a multiple of 256; otherwise
+    // it may point at L - 1, since the pointed level rounds down
+    // (PointedHistogramLevel).
     int levelX(int level) const;
 
     QSize sizeHint() const override;

@@ -271,7 +271,7 @@ TEST_F(MainWindowTest, EnablesCommandsFromTheDocumentState) {
     EXPECT_FALSE(window_->commandAction(command::Delete)->isEnabled());
     EXPECT_FALSE(window_->commandAction(command::SelectAll)->isEnabled());
     // Commands whose features are still to come stay disabled.
-    for (const CommandId id : {1268, 1279, 1288, 1302})
+    for (const CommandId id : {1258, 1279, 1288, 1302})
         EXPECT_FALSE(window_->commandAction(id)->isEnabled()) << id;
 
     EXPECT_FALSE(window_->commandAction(command::Grid)->isChecked());
