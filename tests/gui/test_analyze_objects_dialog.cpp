@@ -1,6 +1,7 @@
 // The Analyze Objects dialog: the order and texts of its refusals, the
 // settings OK stores, and the command run from the window on the sample
 // micrograph giving the objects a script gives orvalis-cli.
+#include "test_image_dialogs_support.h"
 #include "test_main_window_support.h"
 
 #include "binary/binarize.h"
@@ -187,7 +188,8 @@ TEST_F(AnalyzeObjectsDialogTest, TheWindowFindsWhatAScriptFindsOnTheMicrograph) 
         ASSERT_NE(dialog, nullptr);
         dialogSeen = true;
         Fill(*dialog, {{true, "40"}, {false}, {false}, {false}});
-        saveDialogScreenshot(*dialog, "dialog-analyze-objects.png");
+        image_dialogs::SaveScreenshot(image_dialogs::DialogOverWindow(*window_, *dialog),
+                                      "dialog-analyze-objects.png");
         if (!dialog->excludeBorderBox()->isChecked())
             Click(dialog->excludeBorderBox());
         if (dialog->containObjectsBox()->isChecked())

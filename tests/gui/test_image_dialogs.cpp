@@ -706,15 +706,6 @@ protected:
         SetComputeRunner([](const std::function<void()>& work) { work(); });
     }
 
-    static void Save(const QImage& picture, const char* name) {
-        const QString path = QStringLiteral(ORVALIS_SCREENSHOT_DIR "/") + QLatin1String(name);
-        ASSERT_TRUE(picture.save(path)) << path.toStdString();
-        const QImage read(path);
-        EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32),
-                  picture.convertToFormat(QImage::Format_RGB32))
-            << path.toStdString();
-    }
-
     // Labels and buttons get at least the room their text asks for.
     static void ExpectTextsWhole(const QDialog& dialog) {
         for (const QWidget* widget : dialog.findChildren<QWidget*>()) {
@@ -806,7 +797,7 @@ TEST_F(ImageDialogScreenshots, EveryDialogOverTheMicrograph) {
                 box->hidePopup();
             }
             painter.end();
-            Save(picture, c.file);
+            SaveScreenshot(picture, c.file);
             dialog.reject();
         });
         trigger(c.id);

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -82,6 +83,17 @@ inline QImage DialogOverWindow(QWidget& window, QWidget& dialog) {
     painter.setPen(QColor(90, 90, 90));
     painter.drawRect(QRect(at, dialog.size()).adjusted(-1, -1, 0, 0));
     return picture;
+}
+
+// Writes a picture into the screenshots folder and reads it back: it must
+// come back whole.
+inline void SaveScreenshot(const QImage& picture, const char* name) {
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(ORVALIS_SCREENSHOT_DIR)));
+    const QString path = QStringLiteral(ORVALIS_SCREENSHOT_DIR "/") + QLatin1String(name);
+    ASSERT_TRUE(picture.save(path)) << path.toStdString();
+    EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_RGB32),
+              picture.convertToFormat(QImage::Format_RGB32))
+        << path.toStdString();
 }
 
 } // namespace image_dialogs

@@ -14,9 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QDir>
 #include <QImage>
-#include <QPainter>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,27 +114,6 @@ protected:
         EXPECT_TRUE(saved);
         ResetProcessList();
         return saved ? path : QString();
-    }
-
-    // A picture of the window with `dialog` over its middle, as a user sees
-    // it, written into the screenshots folder and read back whole.
-    void saveDialogScreenshot(QWidget& dialog, const char* name) {
-        QImage picture = window_->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QImage over = dialog.grab().toImage();
-        {
-            QPainter painter(&picture);
-            const QSize size = over.deviceIndependentSize().toSize();
-            painter.drawImage(
-                QRect(QPoint((picture.deviceIndependentSize().width() - size.width()) / 2,
-                             (picture.deviceIndependentSize().height() - size.height()) / 2),
-                      size),
-                over);
-        }
-        ASSERT_TRUE(QDir().mkpath(QStringLiteral(ORVALIS_SCREENSHOT_DIR)));
-        const QString path = QStringLiteral(ORVALIS_SCREENSHOT_DIR "/") + QLatin1String(name);
-        ASSERT_TRUE(picture.save(path)) << path.toStdString();
-        EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_RGB32), picture)
-            << path.toStdString();
     }
 
     std::unique_ptr<MainWindow> window_;

@@ -3,6 +3,7 @@
 // are open and modal, and the red lines of a histogram dragged with the mouse.
 #pragma once
 
+#include "test_image_dialogs_support.h"
 #include "test_main_window_support.h"
 
 #include "document/undo_command.h"
@@ -24,31 +25,13 @@
 
 namespace point_dialogs {
 
-// Runs `act` on the dialog of type D once it is open and modal. A dialog the
-// action leaves open is cancelled, so a failing test never hangs.
-template <typename D> void WhenOpen(std::function<void(D&)> act) {
-    QTimer::singleShot(0, [act] {
-        auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            ADD_FAILURE() << "the dialog did not open";
-            if (QWidget* other = QApplication::activeModalWidget())
-                other->close();
-            return;
-        }
-        act(*dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-}
+using image_dialogs::Click;
+using image_dialogs::SaveScreenshot;
+using image_dialogs::WhenOpen;
 
 inline QPushButton* StandardButton(QDialog& dialog, QDialogButtonBox::StandardButton which) {
     auto* buttons = dialog.findChild<QDialogButtonBox*>();
     return buttons ? buttons->button(which) : nullptr;
-}
-
-inline void Click(QAbstractButton* button) {
-    ASSERT_NE(button, nullptr);
-    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 // The first column whose press points at `level`: the pointed level of
