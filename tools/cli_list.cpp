@@ -1,12 +1,16 @@
-// orvalis-cli list [--json] FILE.orl: opens a measurements-list file as the
-// program's Open does and prints its rows: label, tool, unit, info text and
-// every value the row has, by column header.
+// orvalis-cli list [--json] FILE.orl [--export OUT]: opens a measurements-list
+// file as the program's Open does and prints its rows: label, tool, unit,
+// info text and every value the row has, by column header. With --export it
+// writes the list as the window's Export does instead, in the format of OUT's
+// extension (.xlsx, .xls, .sm1, .csv).
 #include "cli_commands.h"
 
 #include "lists/list_columns.h"
 #include "lists/list_entries.h"
+#include "lists/list_export.h"
 #include "lists/list_file.h"
 #include "measure/compute_measures.h"
+#include "model/settings.h"
 #include "model/tool_names.h"
 
 #include <QJsonArray>
@@ -73,12 +77,23 @@ QString EntryText(const ListEntry& entry, int number) {
 
 } // namespace
 
-int RunList(const QStringList& arguments) {
+int RunList(const QStringList& argumentList) {
+    QStringList arguments = argumentList;
     QTextStream out(stdout);
     QTextStream err(stderr);
+    QString exportPath;
+    TableFormat exportFormat = TableFormat::Csv;
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--export")); at >= 0) {
+        if (at + 1 >= arguments.size() || !TableFormatOfPath(arguments[at + 1], exportFormat)) {
+            err << "orvalis-cli: --export needs a file ending in .xlsx, .xls, .sm1 or .csv\n";
+            return 2;
+        }
+        exportPath = arguments[at + 1];
+        arguments.remove(at, 2);
+    }
     const std::optional<FileWithFormat> parsed = ParseFileWithFormat(arguments);
     if (!parsed) {
-        err << "usage: orvalis-cli list [--json] FILE.orl\n";
+        err << "usage: orvalis-cli list [--json] FILE.orl [--export OUT]\n";
         return 2;
     }
     const QString& path = parsed->path;
@@ -93,6 +108,12 @@ int RunList(const QStringList& arguments) {
         return 1;
 
     const MeasurementsList& list = TheMeasurementsList();
+    if (!exportPath.isEmpty()) {
+        if (ExportList(list, VisibleColumns(TheSettings()), exportFormat, exportPath))
+            return 0;
+        err << "orvalis-cli: " << exportPath << ": " << CannotCreateFileText << "\n";
+        return 1;
+    }
     if (json) {
         QJsonArray rows;
         for (const ListEntry& entry : list.entries())

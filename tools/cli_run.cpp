@@ -1,10 +1,12 @@
-// orvalis-cli run [--save DIR] [--export-list FILE.orl] SCRIPT [IMAGE ...]:
+// orvalis-cli run [--save DIR] [--export-list FILE.orl] [--export-table OUT]
+// SCRIPT [IMAGE ...]:
 // runs a script once per image, each opened as the program's Open does, or
 // once without an image. SCRIPT is a script file, or the script itself when
 // it starts with "{". ECHO output goes to standard output as the output
 // window would show it; the program's messages, a script error included,
 // go to standard error. A failed image does not stop the batch, but the
-// exit status tells.
+// exit status tells. --export-table writes the list gathered over the batch
+// as the window's Export does, in the format of OUT's extension.
 #include "cli_commands.h"
 
 #include "cli_messages.h"
@@ -12,9 +14,13 @@
 #include "document/document_file.h"
 #include "document/document_operations.h"
 #include "document/image_import.h"
+#include "lists/list_columns.h"
 #include "lists/list_document_link.h"
+#include "lists/list_entries.h"
+#include "lists/list_export.h"
 #include "lists/list_file.h"
 #include "model/document.h"
+#include "model/settings.h"
 #include "script/script_run.h"
 
 #include <QDir>
@@ -33,6 +39,8 @@ struct RunArguments {
     QStringList images;
     QString saveFolder;
     QString exportList;
+    QString exportTable;
+    TableFormat exportTableFormat = TableFormat::Csv;
 };
 
 std::optional<RunArguments> ParseArguments(QStringList arguments) {
@@ -45,7 +53,11 @@ std::optional<RunArguments> ParseArguments(QStringList arguments) {
             parsed.saveFolder = arguments.takeFirst();
         else if (option == QLatin1String("--export-list"))
             parsed.exportList = arguments.takeFirst();
-        else
+        else if (option == QLatin1String("--export-table")) {
+            parsed.exportTable = arguments.takeFirst();
+            if (!TableFormatOfPath(parsed.exportTable, parsed.exportTableFormat))
+                return std::nullopt;
+        } else
             return std::nullopt;
     }
     if (arguments.isEmpty())
@@ -133,7 +145,8 @@ int RunScriptCommand(const QStringList& arguments) {
     QTextStream err(stderr);
     const std::optional<RunArguments> parsed = ParseArguments(arguments);
     if (!parsed) {
-        err << "usage: orvalis-cli run [--save DIR] [--export-list FILE.orl] SCRIPT [IMAGE ...]\n";
+        err << "usage: orvalis-cli run [--save DIR] [--export-list FILE.orl] "
+               "[--export-table OUT.xlsx|.xls|.sm1|.csv] SCRIPT [IMAGE ...]\n";
         return 2;
     }
     const std::optional<QString> script = ScriptOfArgument(parsed->script);
@@ -205,6 +218,12 @@ int RunScriptCommand(const QStringList& arguments) {
     }
     if (!parsed->exportList.isEmpty() && !SaveListFile(parsed->exportList))
         allDone = false;
+    if (!parsed->exportTable.isEmpty() &&
+        !ExportList(TheMeasurementsList(), VisibleColumns(TheSettings()), parsed->exportTableFormat,
+                    parsed->exportTable)) {
+        err << "orvalis-cli: " << parsed->exportTable << ": " << CannotCreateFileText << "\n";
+        allDone = false;
+    }
     TheListFileHooks().showMessage = nullptr;
     return allDone ? 0 : 1;
 }

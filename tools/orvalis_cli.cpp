@@ -26,9 +26,12 @@ const std::map<QString, Subcommand>& Subcommands() {
          {"convert IN OUT       open IN and save it as OUT (objects flattened into images)",
           RunConvert}},
         {QStringLiteral("list"),
-         {"list [--json] FILE   print the rows of a measurements-list file (.orl)", RunList}},
+         {"list [--json] FILE [--export OUT]\n"
+          "                       print the rows of a measurements-list file (.orl), or\n"
+          "                       export them to OUT (.xlsx, .xls, .sm1 or .csv)",
+          RunList}},
         {QStringLiteral("run"),
-         {"run [--save DIR] [--export-list FILE.orl] SCRIPT [IMAGE ...]\n"
+         {"run [--save DIR] [--export-list FILE.orl] [--export-table OUT] SCRIPT [IMAGE ...]\n"
           "                       run a script once per image (or once without one)",
           RunScriptCommand}},
     };

@@ -84,3 +84,34 @@ std::optional<QString> ChooseImageSavePath(QWidget* parent, const QString& propo
     TheSettings().imageSaveFilterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
     return path;
 }
+
+std::optional<ExportTarget> ChooseExportTarget(QWidget* parent, const QString& title,
+                                               std::span<const TableFormat> formats,
+                                               int32_t& format, QString& folder,
+                                               const QString& proposedName) {
+    QStringList filters;
+    QString selected;
+    for (const TableFormat offered : formats) {
+        filters << TableFormatFilter(offered);
+        if (static_cast<int32_t>(offered) == format)
+            selected = filters.last();
+    }
+    const QString start = folder.isEmpty()
+                              ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                              : folder;
+    QFileDialog dialog(parent, title, start, filters.join(QStringLiteral(";;")));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (!selected.isEmpty())
+        dialog.selectNameFilter(selected);
+    if (!proposedName.isEmpty())
+        dialog.selectFile(proposedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    ExportTarget target;
+    target.path = dialog.selectedFiles().constFirst();
+    const qsizetype index = filters.indexOf(dialog.selectedNameFilter());
+    target.format = index >= 0 ? formats[static_cast<size_t>(index)] : formats.front();
+    format = static_cast<int32_t>(target.format);
+    folder = QFileInfo(target.path).absolutePath();
+    return target;
+}

@@ -82,7 +82,10 @@ bool MainWindow::commandEnabled(CommandId id) const {
     case command::ListSave:
         return TheSettings().listPanelVisible && !TheMeasurementsList().fileName.isEmpty();
     case command::ListSaveAs:
+    case command::ListExport:
         return TheSettings().listPanelVisible;
+    case command::ExportObjectCoordinates:
+        return imagePanelActive && image && CountSelected() > 0;
     case command::OverlayBinaryImage:
     case command::ViewOverlayBinaryImage:
     case command::HideBinaryLayer:

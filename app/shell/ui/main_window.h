@@ -5,6 +5,7 @@
 #pragma once
 
 #include "lists/list_save_question.h"
+#include "lists/table_file.h"
 #include "model/document_events.h"
 #include "shell/command_table.h"
 #include "shell/ui/panel_container_widget.h"
@@ -35,6 +36,10 @@ public:
     // Runs a command as its menu item would: Repeat resolves to the last
     // repeatable command; a disabled command does nothing. True when it ran.
     bool runCommand(CommandId id);
+    // The exports once their save dialog has answered: false, after the
+    // "Cannot create file." warning, when the file could not be made.
+    bool exportListTo(const QString& path, TableFormat format);
+    bool exportCoordinatesTo(const QString& path, TableFormat format);
     // Whether the command can run now (its menu item's enabled state).
     bool commandEnabled(CommandId id) const;
     // Whether a handler exists at all: commands of features still to come
@@ -144,6 +149,7 @@ private:
     void registerImageDialogHandlers();
     void registerFilterDialogHandlers();
     void registerBinaryDialogHandlers();
+    void registerExportHandlers(); // export_commands.cpp
 
     QHash<CommandId, std::function<void()>> handlers_;
     std::vector<QAction*> rowActions_;   // one per command table row
