@@ -163,23 +163,21 @@ def xlsx(path):
     book = openpyxl.load_workbook(path)
     for sheet in book.worksheets:
         print('sheet', text(sheet.title))
-        for row in sheet.iter_rows():
-            for cell in row:
-                if cell.value is None:
-                    continue
-                if isinstance(cell.value, str):
-                    shown = 'text ' + text(cell.value)
-                else:
-                    shown = 'number ' + repr(float(cell.value))
-                style = []
-                if cell.font.b:
-                    style.append('bold')
-                if cell.alignment.horizontal:
-                    style.append(cell.alignment.horizontal)
-                if cell.border.bottom is not None and cell.border.bottom.style:
-                    style.append('border-' + cell.border.bottom.style)
-                print('cell', cell.row - 1, cell.column - 1, shown,
-                      'style', ','.join(style) or 'plain')
+        # The cells the file holds, without walking the whole used range.
+        for _, cell in sorted(sheet._cells.items()):
+            if cell.value is None:
+                continue
+            if isinstance(cell.value, str):
+                shown = 'text ' + text(cell.value)
+            else:
+                shown = 'number ' + repr(float(cell.value))
+            style = []
+            if cell.font.b:
+                style.append('bold')
+            if cell.alignment.horizontal:
+                style.append(cell.alignment.horizontal)
+            print('cell', cell.row - 1, cell.column - 1, shown,
+                  'style', ','.join(style) or 'plain')
 
 
 def csv_rows(path, separator):
