@@ -53,39 +53,51 @@ bool ValidCell(int32_t row, int32_t column) {
     return row >= 0 && column >= 0 && column <= kMaxColumn;
 }
 
-// Data of at most a few hundred bytes, so the 16-bit length always fits.
-void PutRecord(TableStream& stream, uint16_t type, const std::vector<uint8_t>& data) {
-    RecordBytes(stream.Pending())
-        .U16(static_cast<uint16_t>(data.size()))
-        .U16(type)
-        .Bytes(data.data(), data.size());
-    stream.RecordDone();
-}
+// One record appended to the stream's buffer: its length and type, then the
+// fields the caller adds; the length is filled in when the record goes out
+// of scope, before the buffer is handed on. Records hold at most a few
+// hundred bytes, so the 16-bit length always fits.
+class Record {
+public:
+    Record(TableStream& stream, uint16_t type) : stream_(stream), out_(stream.Pending()) {
+        RecordBytes(out_).U16(0).U16(type);
+        start_ = out_.size();
+    }
+    ~Record() {
+        const size_t length = out_.size() - start_;
+        out_[start_ - 4] = static_cast<uint8_t>(length & 0xFF);
+        out_[start_ - 3] = static_cast<uint8_t>(length >> 8);
+        stream_.RecordDone();
+    }
+    Record(const Record&) = delete;
+    Record& operator=(const Record&) = delete;
+    RecordBytes Fields() { return RecordBytes(out_); }
 
-// Cell data up to the payload: row, column, size of the rest, kind.
-std::vector<uint8_t> CellStart(int32_t row, int32_t column, size_t payload, uint8_t kind) {
-    std::vector<uint8_t> data;
-    data.reserve(8 + payload + 1);
-    RecordBytes(data).I32(row).U16(column).U8(payload + 2).U8(kind);
-    return data;
+private:
+    TableStream& stream_;
+    std::vector<uint8_t>& out_;
+    size_t start_;
+};
+
+// A cell up to its payload: row, column, size of the rest (kind, payload and
+// the final zero), kind.
+RecordBytes CellStart(Record& cell, int32_t row, int32_t column, size_t payload, uint8_t kind) {
+    return cell.Fields().I32(row).U16(column).U8(payload + 2).U8(kind);
 }
 
 void PutTextCell(TableStream& stream, int32_t row, int32_t column, std::string_view text) {
-    std::vector<uint8_t> data = CellStart(row, column, text.size(), kTextCell);
-    RecordBytes(data).Bytes(text.data(), text.size()).U8(0);
-    PutRecord(stream, record::kCell, data);
+    Record cell(stream, record::kCell);
+    CellStart(cell, row, column, text.size(), kTextCell).Bytes(text.data(), text.size()).U8(0);
 }
 
 void PutIntegerCell(TableStream& stream, int32_t row, int32_t column, int32_t value) {
-    std::vector<uint8_t> data = CellStart(row, column, 4, kIntegerCell);
-    RecordBytes(data).I32(value).U8(0);
-    PutRecord(stream, record::kCell, data);
+    Record cell(stream, record::kCell);
+    CellStart(cell, row, column, 4, kIntegerCell).I32(value).U8(0);
 }
 
 void PutRealCell(TableStream& stream, int32_t row, int32_t column, double value, int decimals) {
-    std::vector<uint8_t> data = CellStart(row, column, 9, kRealCell);
-    RecordBytes(data).U8(decimals).F64(value).U8(0);
-    PutRecord(stream, record::kCell, data);
+    Record cell(stream, record::kCell);
+    CellStart(cell, row, column, 9, kRealCell).U8(decimals).F64(value).U8(0);
 }
 
 // A text with its length in front and a zero byte behind; nothing but the
@@ -97,13 +109,11 @@ void PutCountedText(RecordBytes fields, std::string_view text) {
 }
 
 void PutVariable(TableStream& stream, std::string_view name, std::string_view label) {
-    std::vector<uint8_t> data;
-    RecordBytes fields(data);
-    fields.U32(3).U16(0);
-    PutCountedText(fields, name);
-    PutCountedText(fields, label);
-    fields.U16(0);
-    PutRecord(stream, record::kVariable, data);
+    Record variable(stream, record::kVariable);
+    variable.Fields().U32(3).U16(0);
+    PutCountedText(variable.Fields(), name);
+    PutCountedText(variable.Fields(), label);
+    variable.Fields().U16(0);
 }
 
 } // namespace
@@ -172,18 +182,14 @@ UKStatmoraFile* CreateStatmoraFile(const char16_t* path) {
     }
     file->stream = std::move(stream);
     RecordBytes(file->stream->Pending()).U16(kSignature);
-    std::vector<uint8_t> header;
-    RecordBytes(header).U32(4);
-    PutRecord(*file->stream, record::kHeader, header);
+    Record(*file->stream, record::kHeader).Fields().U32(4);
     return file;
 }
 
 bool SMWriteGlobalPrecision(UKStatmoraFile* file, int32_t decimals) {
     if (!file || decimals < 0 || decimals > 0x7FFF)
         return false;
-    std::vector<uint8_t> data;
-    RecordBytes(data).U16(decimals);
-    PutRecord(*file->stream, record::kGlobalPrecision, data);
+    Record(*file->stream, record::kGlobalPrecision).Fields().U16(decimals);
     return true;
 }
 
@@ -191,9 +197,13 @@ bool SMWriteColumnInfo(UKStatmoraFile* file, int32_t column, int32_t width, uint
                        uint8_t setting2, uint8_t setting3) {
     if (!file || column < 0 || column > kMaxColumn || width < 0 || width > 0xFFFF)
         return false;
-    std::vector<uint8_t> data;
-    RecordBytes(data).U16(column).U16(width).U8(setting1).U8(setting2).U8(setting3);
-    PutRecord(*file->stream, record::kColumnInfo, data);
+    Record(*file->stream, record::kColumnInfo)
+        .Fields()
+        .U16(column)
+        .U16(width)
+        .U8(setting1)
+        .U8(setting2)
+        .U8(setting3);
     return true;
 }
 
@@ -243,7 +253,7 @@ bool CloseStatmoraFile(UKStatmoraFile* file) {
     utilkit::ClearFIOError();
     if (!file)
         return false;
-    PutRecord(*file->stream, record::kEnd, {});
+    Record(*file->stream, record::kEnd);
     const bool complete = file->stream->Finish();
     delete file;
     return complete;
