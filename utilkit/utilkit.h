@@ -241,9 +241,10 @@ UTILKIT_API uint64_t FileTimeNow(void);
  * complete file is at the path.
  *
  * Every write ignores a null handle (false). A write answers true when the
- * cell was put (or, for an empty text, when there was nothing to put); false
- * for a cell the format cannot hold or that the file could not take, after
- * which close reports the file as failed only for the latter.
+ * cell was put, or when there was nothing to put (an empty text where the
+ * format skips those); false for a cell the format cannot hold, which is
+ * refused and leaves the file as it was. A write the disk does not take is
+ * reported by close.
  *
  * 8-bit texts are in the system code page, which is Windows-1252 here: the
  * code page of the Windows installations these formats come from; characters
@@ -271,10 +272,12 @@ UTILKIT_API bool CloseCSVFile(UKCSVFile* file);
  * file with the single stream "Workbook". The sheet holds rows 0 to 65535 and
  * columns 0 to 255; cells outside it are refused. */
 UTILKIT_API UKExcelFile* CreateExcelFile(const char16_t* path);
-/* A LABEL cell of 16-bit characters; an empty text writes nothing. */
+/* A LABEL cell of 16-bit characters; an empty text writes nothing. A LABEL
+ * holds at most 255 characters; a longer text is cut. */
 UTILKIT_API bool ExcelWriteLabelW(UKExcelFile* file, int32_t row, int32_t column,
                                   const char16_t* text);
-/* A LABEL cell of the text's bytes as 8-bit characters. */
+/* A LABEL cell of the text's bytes as 8-bit characters (readers take them
+ * as Latin-1), at most 255. */
 UTILKIT_API bool ExcelWriteLabelA(UKExcelFile* file, int32_t row, int32_t column, const char* text);
 /* A NUMBER cell. */
 UTILKIT_API bool ExcelWriteDouble(UKExcelFile* file, int32_t row, int32_t column, double value);
