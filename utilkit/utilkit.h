@@ -3,7 +3,8 @@
  *
  * Plain functions with C linkage, grouped by family prefix: Str for strings,
  * FIO for plain files, FIOLE for compound-file streams, PropSet for property
- * sets. The library does not depend on Qt.
+ * sets, CSV, Excel and SM for the table writers. The library does not depend
+ * on Qt.
  *
  * Strings are UTF-16 (char16_t), zero-terminated. Every function that writes a
  * string takes the destination's capacity in characters, the terminator
@@ -224,6 +225,91 @@ UTILKIT_API const UKProperty* PropSetFind(const UKPropertySet* set, uint32_t id)
 UTILKIT_API void PropSetFree(UKPropertySet** set);
 /* The current UTC time as a FILETIME value. */
 UTILKIT_API uint64_t FileTimeNow(void);
+
+/* ----------------------------------------------------------- table writers */
+
+/* Three writers of tables of labels and numbers with one calling pattern:
+ * create (path) gives a handle or null (the reason in the error channel);
+ * each write puts one cell at a zero-based row and column; close finishes the
+ * file and frees the handle. Cells are meant to be written row by row, left
+ * to right; the CSV writer depends on that order.
+ *
+ * Nothing appears at the path until close: the file is written under a
+ * hidden temporary name beside it (".name.XXXXXX") and renamed over the path
+ * once complete, so a failed or abandoned export leaves any earlier file
+ * there as it was and no partial one. A close answers true only when the
+ * complete file is at the path.
+ *
+ * Every write ignores a null handle (false). A write answers true when the
+ * cell was put, or when there was nothing to put (an empty text where the
+ * format skips those); false for a cell the format cannot hold, which is
+ * refused and leaves the file as it was. A write the disk does not take is
+ * reported by close.
+ *
+ * 8-bit texts are in the system code page, which is Windows-1252 here: the
+ * code page of the Windows installations these formats come from; characters
+ * it lacks become "?". */
+
+typedef struct UKCSVFile UKCSVFile;
+typedef struct UKExcelFile UKExcelFile;
+typedef struct UKStatmoraFile UKStatmoraFile;
+
+/* Delimited text, UTF-16LE without a byte-order mark. Cells are separated by
+ * the list separator (GetsList), rows by a single line feed; no line feed
+ * follows the last row. A cell before the current one (or a second cell at
+ * the same place) cannot be placed in such a file and is refused. */
+UTILKIT_API UKCSVFile* CreateCSVFile(const char16_t* path);
+/* The text in double quotes, or in single quotes when it holds a double
+ * quote; the text itself is not altered. */
+UTILKIT_API bool CSVWriteLabelW(UKCSVFile* file, int32_t row, int32_t column, const char16_t* text);
+UTILKIT_API bool CSVWriteLabelA(UKCSVFile* file, int32_t row, int32_t column, const char* text);
+/* DoubleToStr with decimals -1 (up to 12 decimals, the user's separator), unquoted. */
+UTILKIT_API bool CSVWriteDouble(UKCSVFile* file, int32_t row, int32_t column, double value);
+UTILKIT_API bool CSVWriteInteger(UKCSVFile* file, int32_t row, int32_t column, int32_t value);
+UTILKIT_API bool CloseCSVFile(UKCSVFile* file);
+
+/* Excel 97-2003 workbook (BIFF8) with one worksheet "Sheet1", in a compound
+ * file with the single stream "Workbook". The sheet holds rows 0 to 65535 and
+ * columns 0 to 255; cells outside it are refused. */
+UTILKIT_API UKExcelFile* CreateExcelFile(const char16_t* path);
+/* A LABEL cell of 16-bit characters; an empty text writes nothing. A LABEL
+ * holds at most 255 characters; a longer text is cut. */
+UTILKIT_API bool ExcelWriteLabelW(UKExcelFile* file, int32_t row, int32_t column,
+                                  const char16_t* text);
+/* A LABEL cell of the text's bytes as 8-bit characters (readers take them
+ * as Latin-1), at most 255. */
+UTILKIT_API bool ExcelWriteLabelA(UKExcelFile* file, int32_t row, int32_t column, const char* text);
+/* A NUMBER cell. */
+UTILKIT_API bool ExcelWriteDouble(UKExcelFile* file, int32_t row, int32_t column, double value);
+/* An RK cell for 0 <= value < 2^29, otherwise a NUMBER cell. */
+UTILKIT_API bool ExcelWriteInteger(UKExcelFile* file, int32_t row, int32_t column, int32_t value);
+/* Width of one column in characters (0 to 255). */
+UTILKIT_API bool ExcelWriteColumnWidth(UKExcelFile* file, int32_t column, int32_t width);
+/* Width of the columns without a width of their own, in characters (0 to 255). */
+UTILKIT_API bool ExcelWriteDefaultColumnWidth(UKExcelFile* file, int32_t width);
+UTILKIT_API bool CloseExcelFile(UKExcelFile* file);
+
+/* The maker's spreadsheet data file (".sm1"): a compound file of class
+ * {D52A313D-BA3D-4227-ADCB-2A42658897B3} with the record stream
+ * "StatmoraData". Rows are 0 to 2^31 - 1, columns 0 to 65535. */
+UTILKIT_API UKStatmoraFile* CreateStatmoraFile(const char16_t* path);
+/* The file's default number of decimals. */
+UTILKIT_API bool SMWriteGlobalPrecision(UKStatmoraFile* file, int32_t decimals);
+/* Display settings of a column: its width and three setting bytes the
+ * reading program interprets. */
+UTILKIT_API bool SMWriteColumnInfo(UKStatmoraFile* file, int32_t column, int32_t width,
+                                   uint8_t setting1, uint8_t setting2, uint8_t setting3);
+/* The text in the system code page, cut to 253 bytes. In row 0 it is a column
+ * heading: the cell holds a variable name made from it, described by a
+ * variable record before the cell. An empty text writes nothing. */
+UTILKIT_API bool SMWriteLabelW(UKStatmoraFile* file, int32_t row, int32_t column,
+                               const char16_t* text);
+UTILKIT_API bool SMWriteLabelA(UKStatmoraFile* file, int32_t row, int32_t column, const char* text);
+/* An integer cell for a whole value of magnitude below 2147483647, otherwise
+ * a real cell with the number of decimals the value shows. */
+UTILKIT_API bool SMWriteDouble(UKStatmoraFile* file, int32_t row, int32_t column, double value);
+UTILKIT_API bool SMWriteInteger(UKStatmoraFile* file, int32_t row, int32_t column, int32_t value);
+UTILKIT_API bool CloseStatmoraFile(UKStatmoraFile* file);
 
 #ifdef __cplusplus
 }
