@@ -23,13 +23,13 @@ QStringList Read(const QString& reader, const QString& path, const QString& extr
                           reader, path};
     if (!extra.isEmpty())
         arguments << extra;
-    python.start(QStringLiteral("python3"), arguments);
+    python.start(QStringLiteral("/usr/bin/python3"), arguments);
     if (!python.waitForFinished(60000) || python.exitCode() != 0) {
         ADD_FAILURE() << "reader failed: " << python.readAllStandardError().toStdString();
         return {};
     }
-    return QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'),
-                                                                   Qt::SkipEmptyParts);
+    return QString::fromUtf8(python.readAllStandardOutput())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QStringList Cells(const QStringList& lines) {
@@ -42,9 +42,7 @@ QStringList Cells(const QStringList& lines) {
 }
 
 QString Separator() {
-    char16_t separator[4] = {};
-    GetsList(separator, 4);
-    return QString::fromUtf16(separator);
+    return QString(QChar(GetsList()));
 }
 
 class ListExportTest : public ListTest {
@@ -76,14 +74,14 @@ TEST_F(ListExportTest, CsvHasTheHeadersThenOneLinePerRowAndNoFinalLineFeed) {
     const QString text =
         QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
     const QString s = Separator();
-    // The missing area leaves an empty field between length and unit.
-    EXPECT_EQ(text, QStringLiteral("\"Measurement\"%1\"Length\"%1\"Area\"%1\"Unit\"\n"
-                                   "\"L1\"%1%212.5%1%1\"mm\"\n"
-                                   "%13%1%1\"mm\"")
-                        .arg(s, QString())
-                        .replace(QStringLiteral("12.5"), QStringLiteral("12") +
-                                                             QString::fromUtf16(DecimalPoint()) +
-                                                             QStringLiteral("5")));
+    const QString point{QChar(GetsDecimal())};
+    // The missing area leaves an empty field between length and unit, the
+    // missing label one before the length.
+    QString expected = QStringLiteral("\"Measurement\"S\"Length\"S\"Area\"S\"Unit\"\n"
+                                      "\"L1\"S12P5SS\"mm\"\n"
+                                      "S3SS\"mm\"");
+    expected.replace(QLatin1Char('S'), s).replace(QLatin1Char('P'), point);
+    EXPECT_EQ(text, expected);
     const QStringList rows = Read(QStringLiteral("csv"), file, s);
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[2], QStringLiteral("row [\"\", \"3\", \"\", \"mm\"]"));
@@ -97,13 +95,17 @@ TEST_F(ListExportTest, SpreadsheetFormatsHoldTheSameCells) {
         QStringList cells;
     };
     const Case cases[] = {
-        {TableFormat::Xlsx, "list.xlsx", "xlsx",
+        {TableFormat::Xlsx,
+         "list.xlsx",
+         "xlsx",
          {"cell 0 0 text \"Measurement\" style plain", "cell 0 1 text \"Length\" style plain",
           "cell 0 2 text \"Area\" style plain", "cell 0 3 text \"Unit\" style plain",
           "cell 1 0 text \"L1\" style plain", "cell 1 1 number 12.5 style plain",
           "cell 1 3 text \"mm\" style plain", "cell 2 1 number 3.0 style plain",
           "cell 2 3 text \"mm\" style plain"}},
-        {TableFormat::Xls, "list.xls", "xls-cells",
+        {TableFormat::Xls,
+         "list.xls",
+         "xls-cells",
          {"cell 0 0 text \"Measurement\" xf 4", "cell 0 1 text \"Length\" xf 4",
           "cell 0 2 text \"Area\" xf 4", "cell 0 3 text \"Unit\" xf 4", "cell 1 0 text \"L1\" xf 4",
           "cell 1 1 number 12.5 xf 1", "cell 1 3 text \"mm\" xf 4", "cell 2 1 number 3.0 xf 1",
@@ -148,20 +150,21 @@ TEST_F(ListExportTest, CoordinatesOfTwoPathsFillSevenRowsYGrowingUpwards) {
     second.points = {{0, 100}, {2, 98}, {4, 96}, {6, 94}, {8, 92}};
     const QString file = path("points.xlsx");
     // Origin at the bottom-left corner of a 100-pixel-high image, 2 pixels a unit.
-    ASSERT_TRUE(ExportCoordinates({&first, &second}, QPointF(0, 100), 2.0, TableFormat::Xlsx, file));
+    ASSERT_TRUE(
+        ExportCoordinates({&first, &second}, QPointF(0, 100), 2.0, TableFormat::Xlsx, file));
     const QStringList cells = Cells(Read(QStringLiteral("xlsx"), file));
     const QStringList expected{
-        "cell 0 0 text \"P1\" style bold",   "cell 0 2 text \"P2\" style bold",
+        "cell 0 0 text \"P1\" style bold",       "cell 0 2 text \"P2\" style bold",
         "cell 1 0 text \"X\" style bold,center", "cell 1 1 text \"Y\" style bold,center",
         "cell 1 2 text \"X\" style bold,center", "cell 1 3 text \"Y\" style bold,center",
-        "cell 2 0 number 5.0 style plain",   "cell 2 1 number 5.0 style plain",
-        "cell 2 2 number 0.0 style plain",   "cell 2 3 number 0.0 style plain",
-        "cell 3 0 number 10.0 style plain",  "cell 3 1 number 10.0 style plain",
-        "cell 3 2 number 1.0 style plain",   "cell 3 3 number 1.0 style plain",
-        "cell 4 0 number 15.0 style plain",  "cell 4 1 number 15.0 style plain",
-        "cell 4 2 number 2.0 style plain",   "cell 4 3 number 2.0 style plain",
-        "cell 5 2 number 3.0 style plain",   "cell 5 3 number 3.0 style plain",
-        "cell 6 2 number 4.0 style plain",   "cell 6 3 number 4.0 style plain",
+        "cell 2 0 number 5.0 style plain",       "cell 2 1 number 5.0 style plain",
+        "cell 2 2 number 0.0 style plain",       "cell 2 3 number 0.0 style plain",
+        "cell 3 0 number 10.0 style plain",      "cell 3 1 number 10.0 style plain",
+        "cell 3 2 number 1.0 style plain",       "cell 3 3 number 1.0 style plain",
+        "cell 4 0 number 15.0 style plain",      "cell 4 1 number 15.0 style plain",
+        "cell 4 2 number 2.0 style plain",       "cell 4 3 number 2.0 style plain",
+        "cell 5 2 number 3.0 style plain",       "cell 5 3 number 3.0 style plain",
+        "cell 6 2 number 4.0 style plain",       "cell 6 3 number 4.0 style plain",
     };
     EXPECT_EQ(cells, expected);
 }
