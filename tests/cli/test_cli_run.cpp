@@ -126,6 +126,36 @@ TEST_F(CliRun, TheListGathersTheObjectsOfEveryImage) {
     EXPECT_EQ(TheMeasurementsList().entryCount(), objects);
 }
 
+// The table of a batch, and the same table from the list file afterwards:
+// `run --export-table` and `list --export` write the same bytes.
+TEST_F(CliRun, TheBatchTableEqualsTheExportOfItsListFile) {
+    const QString script = WriteScript("{ BINARIZE(90) SETMINIMUMAREA(30) ANALYZEOBJECTS() }");
+    const QString list = folder.filePath(QStringLiteral("all.orl"));
+    const QString table = folder.filePath(QStringLiteral("all.csv"));
+    const RunOutput run =
+        Cli({QStringLiteral("--export-list"), list, QStringLiteral("--export-table"), table, script,
+             Sample("ihc-micrograph.jpg")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    QProcess process;
+    const QString again = folder.filePath(QStringLiteral("again.csv"));
+    process.start(QStringLiteral(ORVALIS_CLI),
+                  {QStringLiteral("list"), list, QStringLiteral("--export"), again});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    QFile first(table);
+    QFile second(again);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
+    const QByteArray bytes = first.readAll();
+    EXPECT_GT(bytes.count('\n'), 10); // a header and a line per object, in UTF-16
+    EXPECT_EQ(bytes, second.readAll());
+
+    // An output the formats do not know is refused before anything runs.
+    const RunOutput refused =
+        Cli({QStringLiteral("--export-table"), folder.filePath(QStringLiteral("t.txt")), script});
+    EXPECT_EQ(refused.exitCode, 2);
+}
+
 // Images of one name in several formats or folders each keep their
 // document: the first in argument order takes the plain name, the others
 // take the next free number, and a name some input has of its own stays its.
