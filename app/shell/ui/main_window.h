@@ -144,6 +144,8 @@ private:
     void registerImageDialogHandlers();
     void registerFilterDialogHandlers();
     void registerBinaryDialogHandlers();
+    // Copy, Cut and Paste of objects (clipboard_commands.cpp).
+    void registerClipboardHandlers();
 
     QHash<CommandId, std::function<void()>> handlers_;
     std::vector<QAction*> rowActions_;   // one per command table row
