@@ -137,6 +137,7 @@ TEST_F(ClipboardTest, CutRemovesTheSelectedObjectsThatPasteBrings) {
     const QUuid keptGuid = kept.guid;
     Add(tool::Circle, 0x00ff00ff, {{200, 200}, {230, 200}});
     const QUuid cutGuid = document.objects.front().guid;
+    ASSERT_NE(TheMeasurementsList().find(cutGuid), nullptr);
 
     ASSERT_TRUE(window_->commandEnabled(command::Cut));
     ASSERT_TRUE(window_->runCommand(command::Cut));
