@@ -11,7 +11,9 @@
 #include "model/tool_names.h"
 #include "shell/command_table.h"
 #include "shell/ui/panel_container_widget.h"
+#include "shell/ui/tool_strip_widget.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -171,6 +173,20 @@ TEST_F(ClipboardTest, CommandsAreEnabledBySelectionClipboardAndView) {
     document.view.modalOperation = true;
     EXPECT_FALSE(window_->commandEnabled(command::Paste));
     document.view.modalOperation = false;
+
+    // The toolbar's Paste button follows the clipboard without a command
+    // run in between, as when another program fills it.
+    QAction* pasteButton = nullptr;
+    for (QAction* action : window_->toolStrip()->actions()) {
+        if (action->data().toInt() == command::Paste)
+            pasteButton = action;
+    }
+    ASSERT_NE(pasteButton, nullptr);
+    EXPECT_TRUE(pasteButton->isEnabled());
+    QGuiApplication::clipboard()->setText(QStringLiteral("text again"));
+    EXPECT_FALSE(pasteButton->isEnabled());
+    PutOnClipboard(BuildObjectBlock(document.objects));
+    EXPECT_TRUE(pasteButton->isEnabled());
 
     // Cut is for the image panel only.
     window_->panels()->activatePanel(PanelKind::List);

@@ -8,6 +8,9 @@
 #include "measure/ui/object_clipboard_mime.h"
 #include "shell/ui/panel_container_widget.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 void MainWindow::registerClipboardHandlers() {
     auto& h = handlers_;
     const std::function<void()> copyRows = h.value(command::Copy);
@@ -27,4 +30,7 @@ void MainWindow::registerClipboardHandlers() {
         if (PasteObjects() > 0)
             imageView_->documentChanged();
     };
+    // Paste follows the clipboard, whichever program filled it.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+            [this] { refreshCommandStates(); });
 }
