@@ -201,6 +201,7 @@ void MainWindow::registerHandlers() {
     registerFilterDialogHandlers();
     registerBinaryDialogHandlers();
     registerExportHandlers();
+    registerClipboardHandlers();
 }
 
 bool MainWindow::runCommand(CommandId requested) {

@@ -9,6 +9,7 @@
 #include "lists/list_entries.h"
 #include "lists/ui/measurements_list_panel.h"
 #include "measure/object_operations.h"
+#include "measure/ui/object_clipboard_mime.h"
 #include "model/document.h"
 #include "model/settings.h"
 #include "model/undo_stack.h"
@@ -67,7 +68,11 @@ bool MainWindow::commandEnabled(CommandId id) const {
         case PanelKind::Image:
             break;
         }
-        return false; // copying objects comes with the clipboard commands
+        return CountSelected() > 0;
+    case command::Cut:
+        return imagePanelActive && CountSelected() > 0;
+    case command::Paste:
+        return CanPasteObjects();
     case command::Rename:
         return panels_->activePanel() == PanelKind::List && listPanel_->selectedRowCount() > 0;
     case command::ResetCalibration: {

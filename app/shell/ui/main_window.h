@@ -150,6 +150,8 @@ private:
     void registerFilterDialogHandlers();
     void registerBinaryDialogHandlers();
     void registerExportHandlers(); // export_commands.cpp
+    // Copy, Cut and Paste of objects (clipboard_commands.cpp).
+    void registerClipboardHandlers();
 
     QHash<CommandId, std::function<void()>> handlers_;
     std::vector<QAction*> rowActions_;   // one per command table row
