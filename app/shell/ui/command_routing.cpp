@@ -200,6 +200,7 @@ void MainWindow::registerHandlers() {
     registerImageDialogHandlers();
     registerFilterDialogHandlers();
     registerBinaryDialogHandlers();
+    registerPrintHandlers();
 }
 
 bool MainWindow::runCommand(CommandId requested) {

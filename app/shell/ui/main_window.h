@@ -144,6 +144,8 @@ private:
     void registerImageDialogHandlers();
     void registerFilterDialogHandlers();
     void registerBinaryDialogHandlers();
+    // Print, Print Image and the panels' Print (print_commands.cpp).
+    void registerPrintHandlers();
 
     QHash<CommandId, std::function<void()>> handlers_;
     std::vector<QAction*> rowActions_;   // one per command table row
