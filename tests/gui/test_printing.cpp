@@ -198,7 +198,11 @@ TEST_F(PrintingTest, PrintImageNamesTheDocument) {
     ASSERT_EQ(PrintImageOn(*printer, window_.get()), ImagePrintResult::Printed);
     const std::optional<QByteArray> info = RunTool(QStringLiteral("pdfinfo"), {pdf});
     ASSERT_TRUE(info);
-    EXPECT_TRUE(info->contains("Title:          Orvalis document")) << info->toStdString();
+    QString title;
+    for (const QString& line : QString::fromUtf8(*info).split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("Title:")))
+            title = line.mid(6).trimmed();
+    EXPECT_EQ(title, QStringLiteral("Orvalis document")) << info->toStdString();
 }
 
 TEST_F(PrintingTest, PrintImageCancelAbortsWithoutAMessage) {
@@ -290,7 +294,8 @@ TEST_F(PrintingTest, PrintListPageHasItsTextsAndLeavesNoTemporaryFile) {
     const QString shown = QString::fromUtf8(*text);
     for (const QString& expected :
          {QStringLiteral("Orvalis - Measurements list"), QStringLiteral("Measurements List File:"),
-          QStringLiteral("Measurement"), QString::fromUtf8("A<B & \u00b5"),
+          // "&mu;" is the Greek letter mu, which looks like the micro sign.
+          QStringLiteral("Measurement"), QString::fromUtf8("A<B & \u03bc"),
           QStringLiteral("12.500")})
         EXPECT_TRUE(shown.contains(expected)) << expected.toStdString() << " in\n"
                                               << shown.toStdString();
