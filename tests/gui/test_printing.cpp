@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -308,6 +309,41 @@ TEST_F(PrintingTest, PrintListPageHasItsTextsAndLeavesNoTemporaryFile) {
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_NEAR(ink.left(), ToRasterPixels(20), 3);
     EXPECT_NEAR(ink.top(), ToRasterPixels(20), 4);
+}
+
+TEST_F(PrintingTest, PrintLongListPageGoesOnOverPagesWithoutLosingRows) {
+    constexpr int RowCount = 160;
+    for (int index = 0; index < RowCount; ++index) {
+        ListEntry entry;
+        entry.identifier = QUuid::createUuid();
+        entry.toolType = tool::Length;
+        entry.label = QStringLiteral("Row%1").arg(index);
+        entry.values = AllMissing();
+        TheMeasurementsList().addOrUpdate(entry);
+        TheMeasurementsList().writeRow(entry.identifier, false);
+    }
+    const QString pdf = temporaryPath(QStringLiteral("long.pdf"));
+    PagePrintHooks hooks;
+    hooks.choosePrinter = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        return true;
+    };
+    ASSERT_TRUE(PrintHtmlPage(ListPageBytes(TheMeasurementsList(), TheSettings()), hooks));
+    const std::optional<QByteArray> info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+    ASSERT_TRUE(info);
+    int pages = 0;
+    for (const QString& line : QString::fromUtf8(*info).split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("Pages:")))
+            pages = line.mid(6).trimmed().toInt();
+    EXPECT_GE(pages, 2);
+    const std::optional<QByteArray> text = RunTool(QStringLiteral("pdftotext"), {pdf, "-"});
+    ASSERT_TRUE(text);
+    const QStringList words =
+        QString::fromUtf8(*text).split(QRegularExpression(QStringLiteral("\\s+")));
+    for (int index = 0; index < RowCount; ++index)
+        EXPECT_TRUE(words.contains(QStringLiteral("Row%1").arg(index))) << index;
 }
 
 TEST_F(PrintingTest, PrintPageFileIsDeletedWhenCancelledOrFailing) {

@@ -5,6 +5,7 @@
 #include "model/document.h"
 #include "widgets/program_prompts.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -26,10 +27,9 @@
 
 namespace {
 
-// Pages are laid out at the screen's 96 pixels per inch (the style sheet
-// sizes its fonts in pixels) and scaled onto the printer's page.
+// Pages are laid out at 96 pixels per inch (the style sheet sizes its fonts
+// in pixels) and scaled onto the printer's page.
 constexpr double PageLayoutDpi = 96.0;
-constexpr double PointsPerInch = 72.0;
 
 constexpr double ImageMarginMillimetres = 25.0;
 
@@ -95,23 +95,35 @@ bool PrintPageFile(const QString& path, QPrinter& printer) {
 
     printer.setFullPage(false);
     printer.setPageMargins(PageMarginsMillimetres(), QPageLayout::Millimeter);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+
+    // The page is laid out at 96 dpi on pages the size of the printer's
+    // paint rectangle, then each page is scaled onto the printer: no header,
+    // no footer, no page number.
     QTextDocument page;
     page.setDocumentMargin(0);
     page.setHtml(html);
-    // A document with a page size is printed as it is laid out: no page
-    // numbers are added, and its pages are scaled onto the printer's.
-    const QSizeF points = printer.pageLayout().paintRect(QPageLayout::Point).size();
-    page.setPageSize(points * (PageLayoutDpi / PointsPerInch));
-    // QTextDocument::print says nothing about a printer it cannot paint on;
-    // try the printer first.
-    {
-        QPainter probe;
-        if (!probe.begin(&printer))
-            return false;
-        probe.end();
+    const double scaleX = printer.logicalDpiX() / PageLayoutDpi;
+    const double scaleY = printer.logicalDpiY() / PageLayoutDpi;
+    const QSizeF pageSize(printer.width() / scaleX, printer.height() / scaleY);
+    page.setPageSize(pageSize);
+    const int pageCount = page.pageCount();
+    for (int index = 0; index < pageCount; ++index) {
+        if (index > 0 && !printer.newPage())
+            break;
+        const QRectF shown(QPointF(0, index * pageSize.height()), pageSize);
+        painter.save();
+        painter.scale(scaleX, scaleY);
+        painter.translate(0, -shown.top());
+        painter.setClipRect(shown);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = shown;
+        page.documentLayout()->draw(&painter, context);
+        painter.restore();
     }
-    page.print(&printer);
-    return printer.printerState() != QPrinter::Error;
+    return painter.end() && printer.printerState() != QPrinter::Error;
 }
 
 bool PrintHtmlPage(const QByteArray& pageBytes, const PagePrintHooks& hooks) {
