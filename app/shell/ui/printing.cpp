@@ -34,10 +34,20 @@ constexpr double PageLayoutDpi = 96.0;
 constexpr double ImageMarginMillimetres = 25.0;
 
 // The printer settings chosen last in this run; the next Print Image starts
-// from them.
-QPrinter& LastImagePrinter() {
-    static QPrinter printer(QPrinter::HighResolution);
+// from them. Released with the application, while the print plugins are
+// still loaded.
+std::unique_ptr<QPrinter>& LastImagePrinterSlot() {
+    static std::unique_ptr<QPrinter> printer;
     return printer;
+}
+
+QPrinter& LastImagePrinter() {
+    std::unique_ptr<QPrinter>& printer = LastImagePrinterSlot();
+    if (!printer) {
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        qAddPostRoutine([] { LastImagePrinterSlot().reset(); });
+    }
+    return *printer;
 }
 
 // The modeless dialog shown while the image prints. Cancel (or closing it
