@@ -254,9 +254,10 @@ TEST_F(MainWindowTest, ARecentListOpensFromItsPosition) {
 }
 
 TEST_F(MainWindowTest, EnablesCommandsFromTheDocumentState) {
+    // Print and Print Image print the image while the image panel is active.
     const CommandId needImage[] = {command::SaveImage,       command::SaveAs, command::Close,
                                    command::ImageProperties, command::Invert, command::ZoomIn,
-                                   command::Zoom800};
+                                   command::Zoom800,         command::Print,  command::PrintImage};
     window_->refreshCommandStates();
     for (const CommandId id : needImage)
         EXPECT_FALSE(window_->commandAction(id)->isEnabled()) << id;
@@ -271,7 +272,7 @@ TEST_F(MainWindowTest, EnablesCommandsFromTheDocumentState) {
     EXPECT_FALSE(window_->commandAction(command::Delete)->isEnabled());
     EXPECT_FALSE(window_->commandAction(command::SelectAll)->isEnabled());
     // Commands whose features are still to come stay disabled.
-    for (const CommandId id : {1258, 1279, 1288, 1302})
+    for (const CommandId id : {1279, 1288})
         EXPECT_FALSE(window_->commandAction(id)->isEnabled()) << id;
 
     EXPECT_FALSE(window_->commandAction(command::Grid)->isChecked());

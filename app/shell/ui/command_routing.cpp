@@ -202,6 +202,7 @@ void MainWindow::registerHandlers() {
     registerBinaryDialogHandlers();
     registerExportHandlers();
     registerClipboardHandlers();
+    registerPrintHandlers();
 }
 
 bool MainWindow::runCommand(CommandId requested) {

@@ -84,6 +84,11 @@ bool MainWindow::commandEnabled(CommandId id) const {
         }
         return true;
     }
+    case command::Print:
+        // The list and statistics pages print even when empty.
+        return !imagePanelActive || image;
+    case command::PrintImage:
+        return image;
     case command::ListSave:
         return TheSettings().listPanelVisible && !TheMeasurementsList().fileName.isEmpty();
     case command::ListSaveAs:

@@ -152,6 +152,8 @@ private:
     void registerExportHandlers(); // export_commands.cpp
     // Copy, Cut and Paste of objects (clipboard_commands.cpp).
     void registerClipboardHandlers();
+    // Print, Print Image and the panels' Print (print_commands.cpp).
+    void registerPrintHandlers();
 
     QHash<CommandId, std::function<void()>> handlers_;
     std::vector<QAction*> rowActions_;   // one per command table row
