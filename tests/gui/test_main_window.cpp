@@ -272,7 +272,7 @@ TEST_F(MainWindowTest, EnablesCommandsFromTheDocumentState) {
     EXPECT_FALSE(window_->commandAction(command::Delete)->isEnabled());
     EXPECT_FALSE(window_->commandAction(command::SelectAll)->isEnabled());
     // Commands whose features are still to come stay disabled.
-    for (const CommandId id : {1279, 1288})
+    for (const CommandId id : {1279})
         EXPECT_FALSE(window_->commandAction(id)->isEnabled()) << id;
 
     EXPECT_FALSE(window_->commandAction(command::Grid)->isChecked());
@@ -561,22 +561,22 @@ TEST_F(MainWindowTest, StatusBarPartsNeverHoldTheWindowWide) {
     EXPECT_GT(part(0)->width(), 100);
 }
 
-// A toolbar button whose command does not exist yet is greyed like its
-// menu item; the buttons of existing commands stay usable.
-TEST_F(MainWindowTest, ToolbarButtonsWithoutACommandAreGreyed) {
+// Every toolbar button has its command (Print, Cut, Copy and Paste were the
+// last to come), and the tools stay usable.
+TEST_F(MainWindowTest, EveryToolbarButtonHasItsCommand) {
     openSample("ihc-micrograph.jpg");
     ToolStripWidget* strip = window_->toolStrip();
-    int checked = 0;
+    int buttons = 0;
     for (QToolBar* bar : {static_cast<QToolBar*>(strip), strip->displayBar()}) {
         for (QAction* action : bar->actions()) {
             const int id = action->data().toInt();
-            if (id <= 0 || window_->commandAvailable(id))
+            if (id <= 0)
                 continue;
-            EXPECT_FALSE(action->isEnabled()) << id;
-            ++checked;
+            EXPECT_TRUE(window_->commandAvailable(id)) << id;
+            ++buttons;
         }
     }
-    EXPECT_GE(checked, 1);
+    EXPECT_GT(buttons, 20);
     for (const int id : {tool::Length, tool::StraightenLine, tool::CropRectangle})
         EXPECT_TRUE(strip->toolAction(id)->isEnabled()) << id;
 }
