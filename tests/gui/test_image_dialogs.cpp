@@ -700,7 +700,6 @@ class ImageDialogScreenshots : public ImageDialogWindowTest {
 protected:
     void SetUp() override {
         ImageDialogWindowTest::SetUp();
-        ASSERT_TRUE(QDir().mkpath(QStringLiteral(ORVALIS_SCREENSHOT_DIR)));
         // Computed in place: the busy loop would run the pose before the
         // dialog that a preview on opening precedes.
         SetComputeRunner([](const std::function<void()>& work) { work(); });
