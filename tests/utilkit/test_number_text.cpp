@@ -139,6 +139,28 @@ TEST_P(NumberTextInLocale, DoubleToStrAgreesWithPrintfOnRandomValues) {
     }
 }
 
+// Values where fixed notation is easy to get wrong: exact halves at the last
+// decimal, carries into the integer part, the edges of 2^53 and of the
+// smallest doubles, and integers with fraction bits shifted out.
+TEST_P(NumberTextInLocale, DoubleToStrRoundsHalvesCarriesAndExtremesLikePrintf) {
+    const double values[] = {
+        1.0 / 8192,  3.0 / 8192,    5.0 / 8192,      0x1p-40,   3 * 0x1p-41,
+        0.5,         1.5,           2.5,             0.9999999999995,
+        9.5,         99.999999999999, 123456.78125,  0x1p53 - 1, 0x1p53 - 0.5,
+        0x1p53,      0x1p53 + 2,    0x1p63,          1e300,      4.9406564584124654e-324,
+        2.2250738585072014e-308,    1e-13,           -0.0,       -1.0 / 8192,
+        -0x1p53 + 1.5,
+    };
+    const char16_t separator = comma() ? u',' : u'.';
+    for (const double value : values) {
+        for (int decimals = 0; decimals <= 21; ++decimals) {
+            ASSERT_EQ(Format(value, decimals, 1500),
+                      WithSeparator(Widen(PrintfFixed(value, decimals)), separator))
+                << value << " " << decimals;
+        }
+    }
+}
+
 TEST_P(NumberTextInLocale, DoubleToStrCutsLongResultsToTheCapacity) {
     const char16_t separator = comma() ? u',' : u'.';
     struct Case {

@@ -7,22 +7,32 @@
 // field, and nothing follows the last cell of a row or the last row.
 #include "code_page.h"
 #include "fio_error.h"
+#include "number_text.h"
 #include "staged_file.h"
 #include "text_encoding.h"
 #include "utilkit/utilkit.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
 #include <unistd.h>
-#include <vector>
+
+namespace {
+
+constexpr size_t kBufferSize = 64 * 1024;
+
+} // namespace
 
 struct UKCSVFile {
     utilkit::StagedFile staged;
-    std::vector<uint8_t> buffer;
+    // UTF-16LE bytes not yet written; `used` of them are filled.
+    std::unique_ptr<uint8_t[]> buffer{new (std::nothrow) uint8_t[kBufferSize]};
+    size_t used = 0;
     int32_t row = 0;
     int32_t column = 0;
     // Whether a cell was written at (row, column): the next one must lie after it.
@@ -33,11 +43,9 @@ struct UKCSVFile {
 
 namespace {
 
-constexpr size_t kFlushSize = 64 * 1024;
-
 void Flush(UKCSVFile* file) {
-    const uint8_t* data = file->buffer.data();
-    size_t left = file->buffer.size();
+    const uint8_t* data = file->buffer.get();
+    size_t left = file->used;
     while (left > 0 && !file->failed) {
         const ssize_t put = write(file->staged.Descriptor(), data, left);
         if (put < 0 && errno == EINTR)
@@ -50,19 +58,33 @@ void Flush(UKCSVFile* file) {
             left -= static_cast<size_t>(put);
         }
     }
-    file->buffer.clear();
+    file->used = 0;
 }
 
 void PutCharacter(UKCSVFile* file, char16_t c) {
-    file->buffer.push_back(static_cast<uint8_t>(c & 0xFF));
-    file->buffer.push_back(static_cast<uint8_t>(c >> 8));
+    if (file->used + 2 > kBufferSize)
+        Flush(file);
+    file->buffer[file->used] = static_cast<uint8_t>(c & 0xFF);
+    file->buffer[file->used + 1] = static_cast<uint8_t>(c >> 8);
+    file->used += 2;
 }
 
-void PutText(UKCSVFile* file, std::u16string_view text) {
-    for (const char16_t c : text)
-        PutCharacter(file, c);
-    if (file->buffer.size() >= kFlushSize)
-        Flush(file);
+template <typename Character>
+void PutText(UKCSVFile* file, const Character* text, size_t length) {
+    while (length > 0) {
+        if (file->used + 2 > kBufferSize)
+            Flush(file);
+        const size_t count = std::min(length, (kBufferSize - file->used) / 2);
+        uint8_t* out = file->buffer.get() + file->used;
+        for (size_t i = 0; i < count; ++i) {
+            const auto c = static_cast<char16_t>(text[i]);
+            out[2 * i] = static_cast<uint8_t>(c & 0xFF);
+            out[2 * i + 1] = static_cast<uint8_t>(c >> 8);
+        }
+        file->used += 2 * count;
+        text += count;
+        length -= count;
+    }
 }
 
 // Moves to the cell; false (nothing written) when it lies before the
@@ -89,7 +111,7 @@ bool WriteLabel(UKCSVFile* file, int32_t row, int32_t column, std::u16string_vie
         return false;
     const char16_t quote = text.find(u'"') == std::u16string_view::npos ? u'"' : u'\'';
     PutCharacter(file, quote);
-    PutText(file, text);
+    PutText(file, text.data(), text.size());
     PutCharacter(file, quote);
     return !file->failed;
 }
@@ -105,7 +127,8 @@ UKCSVFile* CreateCSVFile(const char16_t* path) {
         return nullptr;
     }
     auto* file = new (std::nothrow) UKCSVFile;
-    if (!file) {
+    if (!file || !file->buffer) {
+        delete file;
         utilkit::SetOSError(ENOMEM);
         return nullptr;
     }
@@ -114,7 +137,6 @@ UKCSVFile* CreateCSVFile(const char16_t* path) {
         utilkit::SetOSError(error);
         return nullptr;
     }
-    file->buffer.reserve(kFlushSize + 1024);
     return file;
 }
 
@@ -132,8 +154,7 @@ bool CSVWriteDouble(UKCSVFile* file, int32_t row, int32_t column, double value) 
         return false;
     // Room for every digit of the largest double with 12 decimals.
     char16_t text[400];
-    DoubleToStr(text, sizeof text / sizeof text[0], value, -1);
-    PutText(file, std::u16string_view(text, utilkit::Utf16Length(text)));
+    PutText(file, text, utilkit::FormatDecimal(text, sizeof text / sizeof text[0], value, -1));
     return !file->failed;
 }
 
@@ -142,10 +163,7 @@ bool CSVWriteInteger(UKCSVFile* file, int32_t row, int32_t column, int32_t value
         return false;
     char digits[16];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    for (const char* c = digits; c != end; ++c)
-        PutCharacter(file, static_cast<char16_t>(*c));
-    if (file->buffer.size() >= kFlushSize)
-        Flush(file);
+    PutText(file, digits, static_cast<size_t>(end - digits));
     return !file->failed;
 }
 

@@ -3,10 +3,13 @@
 // The separators come from the user's LC_NUMERIC locale as the environment
 // names it, read through a private locale object: the program runs under Qt,
 // which switches the whole process to the user's locale, and the digits we
-// write and read must not follow that switch. Formatting uses std::to_chars
-// and parsing strtod_l with the "C" locale for the same reason.
+// write and read must not follow that switch. For the same reason numbers
+// are formatted by fixed_notation.h, never printf, and parsed by strtod_l
+// with the "C" locale.
 #include "utilkit/utilkit.h"
 
+#include "fixed_notation.h"
+#include "number_text.h"
 #include "text_encoding.h"
 
 #include <algorithm>
@@ -125,34 +128,20 @@ constexpr int exactDecimals = 1100;
 
 } // namespace
 
-extern "C" {
+namespace utilkit {
 
-char16_t GetsDecimal(void) {
-    return CurrentSeparators().decimal;
-}
-
-char16_t GetsList(void) {
-    return CurrentSeparators().list;
-}
-
-void HandleWinIniChange(void) {
-    separators.loaded = false;
-    CurrentSeparators();
-}
-
-void DoubleToStr(char16_t* destination, uint32_t capacity, double value, int32_t decimals) {
+size_t FormatDecimal(char16_t* destination, uint32_t capacity, double value, int32_t decimals) {
     if (!destination || capacity == 0)
-        return;
+        return 0;
     if (capacity > 2147483647u) {
         destination[0] = 0;
-        return;
+        return 0;
     }
     // Integer part (up to 309 digits), sign, point and the decimals.
     char text[exactDecimals + 320];
     const int precision = decimals < 0 ? 12 : std::min<int>(decimals, exactDecimals);
-    const std::to_chars_result result =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, precision);
-    size_t length = result.ec == std::errc() ? static_cast<size_t>(result.ptr - text) : 0;
+    static_assert(sizeof text >= FixedNotationRoom(exactDecimals));
+    size_t length = FormatFixed(text, value, precision);
     if (decimals < 0) {
         while (length > 1 && text[length - 1] == '0')
             --length;
@@ -178,8 +167,29 @@ void DoubleToStr(char16_t* destination, uint32_t capacity, double value, int32_t
         if (point != destination + written)
             *point = separator;
     }
+    return written;
 }
 
+} // namespace utilkit
+
+extern "C" {
+
+char16_t GetsDecimal(void) {
+    return CurrentSeparators().decimal;
+}
+
+char16_t GetsList(void) {
+    return CurrentSeparators().list;
+}
+
+void HandleWinIniChange(void) {
+    separators.loaded = false;
+    CurrentSeparators();
+}
+
+void DoubleToStr(char16_t* destination, uint32_t capacity, double value, int32_t decimals) {
+    utilkit::FormatDecimal(destination, capacity, value, decimals);
+}
 bool StrToDouble(const char16_t* text, double* value) {
     if (!text || !text[0])
         return false;
