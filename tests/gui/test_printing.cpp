@@ -217,6 +217,8 @@ TEST_F(PrintingTest, PrintImageCancelAbortsWithoutAMessage) {
     hooks.printingStarted = [&](QWidget* dialog) {
         windowEnabledMeanwhile = window_->isEnabled();
         title = dialog->windowTitle();
+        EXPECT_FALSE(dialog->windowIcon().isNull());
+        EXPECT_FALSE(dialog->windowFlags() & Qt::WindowCloseButtonHint);
         for (const QLabel* label : dialog->findChildren<QLabel*>())
             texts << label->text();
         auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("cancelButton"));

@@ -4,6 +4,7 @@
 #include "measure/object_drawing.h"
 #include "model/document.h"
 #include "widgets/program_prompts.h"
+#include "widgets/theme_icons.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -58,6 +59,8 @@ public:
         setObjectName(QStringLiteral("printingDialog"));
         setWindowTitle(QStringLiteral("Orvalis printing"));
         setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        const QIcon printIcon = ThemeIcon("document-print");
+        setWindowIcon(printIcon.isNull() ? ProgramIcon() : printIcon);
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(new QLabel(QStringLiteral("Click Cancel to interrupt printing."), this));
         auto* buttons = new QHBoxLayout;
