@@ -9,16 +9,16 @@ using enum MenuId;
 
 constexpr const char* ListSubmenu = "Measurements &List";
 constexpr const char* ZoomSubmenu = "&Zoom";
-constexpr const char* FiltersSubmenu = "&Filters";
-constexpr const char* RotateSubmenu = "&Rotate and Flip";
+constexpr const char* FiltersSubmenu = "Fil&ters";
+constexpr const char* RotateSubmenu = "R&otate and Flip";
 
 // clang-format off
 constexpr CommandInfo Commands[] = {
     // File
     {1204, "&Open Image...", "Ctrl+O", File},
-    {1323, "R&eplace Image...", "", File},
+    {1323, "&Replace Image...", "", File},
     {1320, "New Image from Clip&board", "", File},
-    {1211, "&Close", "", File},
+    {1211, "Clos&e", "", File},
     {1241, "&Save Image", "Ctrl+S", File, "", true},
     {1242, "Save &As...", "", File},
     {1284, "&New", "", File, ListSubmenu, true},
@@ -38,9 +38,9 @@ constexpr CommandInfo Commands[] = {
     {1227, "&Copy", "Ctrl+C", Edit},
     {1228, "&Paste", "Ctrl+V", Edit},
     {1209, "&Delete", "Del", Edit},
-    {1210, "D&uplicate", "Ctrl+D", Edit},
+    {1210, "Dup&licate", "Ctrl+D", Edit},
     {1225, "Select &All", "Ctrl+A", Edit, "", true},
-    {1200, "Re&name", "F2", Edit},
+    {1200, "Rena&me", "F2", Edit},
     {1331, "Image A&nnotations...", "", Edit, "", true},
     // View
     {1213, "Zoom &In", "Ctrl++", View},
@@ -50,11 +50,11 @@ constexpr CommandInfo Commands[] = {
     {1216, "&800%", "", View, ZoomSubmenu},
     {1217, "&600%", "", View, ZoomSubmenu},
     {1218, "&400%", "", View, ZoomSubmenu},
-    {1219, "&200%", "", View, ZoomSubmenu},
+    {1219, "2&00%", "", View, ZoomSubmenu},
     {1221, "&75%", "", View, ZoomSubmenu},
     {1222, "&50%", "", View, ZoomSubmenu},
     {1223, "&25%", "", View, ZoomSubmenu},
-    {1224, "1&0%", "", View, ZoomSubmenu},
+    {1224, "&10%", "", View, ZoomSubmenu},
     {1277, "&Grid", "", View, "", true, true},
     {1344, "&Show all info boxes", "", View},
     {1346, "&Hide all info boxes", "", View},
@@ -127,7 +127,7 @@ constexpr CommandInfo Commands[] = {
     {1215, "Zoom to &Fit", "Ctrl+0", ImagePanel},
     {1220, "&100%", "Alt+Ctrl+0", ImagePanel},
     {1301, "&Print Image...", "", ImagePanel, "", true},
-    {1329, "Image &Properties", "", ImagePanel},
+    {1329, "Image P&roperties", "", ImagePanel},
     {1331, "Image A&nnotations...", "", ImagePanel},
     // Measurements list panel menu
     {1284, "&New", "", ListPanel},
@@ -137,10 +137,10 @@ constexpr CommandInfo Commands[] = {
     {1288, "&Export...", "", ListPanel, "", true},
     {1302, "&Print...", "", ListPanel},
     {1292, "&Columns...", "", ListPanel, "", true},
-    {1341, "&AutoFit Column Width", "", ListPanel},
+    {1341, "Auto&Fit Column Width", "", ListPanel},
     // Statistics panel menu
     {1303, "&Print...", "", StatisticsPanel},
-    {1343, "&AutoFit Column Width", "", StatisticsPanel},
+    {1343, "Auto&Fit Column Width", "", StatisticsPanel},
     // The View menu's binary-layer items are removed when the window is built;
     // scripts and command lists still name them.
     {1332, "&Overlay Binary Image", "", None},

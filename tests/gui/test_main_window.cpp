@@ -90,6 +90,36 @@ TEST_F(MainWindowTest, BuildsTheMenuBarFromTheCommandTable) {
         EXPECT_TRUE(action->data().toInt() != 1332 && action->data().toInt() != 1333);
 }
 
+// Alt+letter must reach one item: no two items of a menu (or of the menu bar)
+// share an access key.
+TEST_F(MainWindowTest, NoTwoItemsOfAMenuShareAnAccessKey) {
+    const auto accessKey = [](const QString& text) {
+        const int at = text.indexOf(QLatin1Char('&'));
+        return at >= 0 && at + 1 < text.size() ? text[at + 1].toLower() : QChar();
+    };
+    // These two keep the texts users know from earlier versions.
+    const QStringList sharing{QStringLiteral("&Overlay Binary Image"), QStringLiteral("&Open")};
+    const auto check = [&](const QString& where, const QList<QAction*>& actions) {
+        QHash<QChar, QString> seen;
+        for (const QAction* action : actions) {
+            const QChar key = accessKey(action->text());
+            if (action->isSeparator() || key.isNull() || sharing.contains(action->text()))
+                continue;
+            EXPECT_FALSE(seen.contains(key))
+                << where.toStdString() << ": \"" << seen.value(key).toStdString() << "\" and \""
+                << action->text().toStdString() << "\"";
+            seen.insert(key, action->text());
+        }
+    };
+    check(QStringLiteral("menu bar"), window_->menuBar()->actions());
+    QList<QMenu*> menus = window_->menuBar()->findChildren<QMenu*>();
+    for (QMenu* menu : window_->findChildren<QMenu*>())
+        if (!menus.contains(menu))
+            menus << menu;
+    for (const QMenu* menu : menus)
+        check(menu->title(), menu->actions());
+}
+
 TEST_F(MainWindowTest, LaysOutThePanelsAsTheyAreShownAndHidden) {
     PanelContainerWidget* panels = window_->panels();
     const auto checkLayout = [&](const char* step) {
