@@ -5,27 +5,50 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPointer>
 
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
 std::atomic<bool> running = false;
 
-// Drops the user's input for as long as it is installed.
+// Drops the user's input for as long as it is installed. A mouse button
+// held when the work began is the exception: its release is kept and handed
+// to its window once the work is over, so that whatever the press started
+// (a drag, a button going down) ends as the user ended it, never while the
+// work still runs.
 class InputHold : public QObject {
 public:
-    InputHold() { qApp->installEventFilter(this); }
-    ~InputHold() override { qApp->removeEventFilter(this); }
+    InputHold() : held_(QGuiApplication::mouseButtons()) { qApp->installEventFilter(this); }
+    ~InputHold() override {
+        qApp->removeEventFilter(this);
+        for (auto& [window, release] : releases_)
+            if (window)
+                QCoreApplication::postEvent(window, release.release());
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
-        case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
+            if (watched->isWindowType()) {
+                const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+                if (held_ & button) {
+                    held_ &= ~button;
+                    releases_.emplace_back(watched, event->clone());
+                }
+            }
+            event->ignore();
+            return true;
+        case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseMove:
         case QEvent::Wheel:
@@ -49,6 +72,10 @@ protected:
             return QObject::eventFilter(watched, event);
         }
     }
+
+private:
+    Qt::MouseButtons held_;
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> releases_;
 };
 
 } // namespace

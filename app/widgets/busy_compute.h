@@ -9,8 +9,9 @@
 // Runs `work` on a worker thread and returns when it has finished; an
 // exception it throws is thrown again here. Meanwhile paint, resize and timer
 // events are handled, while mouse, key, wheel and close events for any window
-// are dropped. A call made while one is running (or without an application
-// object) runs the work directly.
+// are dropped; only the release of a mouse button held when the work began
+// is kept and delivered after it. A call made while one is running (or
+// without an application object) runs the work directly.
 void RunBusy(const std::function<void()>& work);
 
 // Whether RunBusy is waiting for its worker now.

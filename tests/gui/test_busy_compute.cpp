@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,53 @@ TEST(BusyCompute, KeepsTheEventLoopGoingAndDropsInputMadeMeanwhile) {
     // Afterwards input works again.
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
+}
+
+// A button pressed before the work and let go during it is clicked once the
+// work is over; one pressed and let go during the work is not clicked at all.
+TEST(BusyCompute, AReleaseOfAButtonHeldBeforeTheWorkArrivesAfterIt) {
+    QPushButton button(QStringLiteral("Apply"));
+    int clicks = 0;
+    bool clickedDuringWork = false;
+    QObject::connect(&button, &QPushButton::clicked, [&] {
+        ++clicks;
+        clickedDuringWork = BusyWorkRunning();
+    });
+    button.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+    QWindow* window = button.windowHandle();
+    const QPoint centre = button.rect().center();
+
+    struct Case {
+        const char* name;
+        bool pressedBefore;
+        int clicks;
+    };
+    const Case cases[] = {{"held before the work", true, 1}, {"clicked during the work", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clicks = 0;
+        if (c.pressedBefore)
+            QTest::mousePress(window, Qt::LeftButton, {}, centre);
+        std::atomic<bool> timerRan = false;
+        QTimer::singleShot(5, [&] {
+            if (!c.pressedBefore)
+                QTest::mousePress(window, Qt::LeftButton, {}, centre);
+            QTest::mouseRelease(window, Qt::LeftButton, {}, centre);
+            timerRan = true;
+        });
+        RunBusy([&] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!timerRan && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        ASSERT_TRUE(timerRan);
+        EXPECT_EQ(clicks, 0) << "nothing is clicked while the work runs";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(clicks, c.clicks);
+        EXPECT_FALSE(clickedDuringWork);
+        EXPECT_FALSE(button.isDown());
+    }
 }
 
 TEST(BusyCompute, WhatTheWorkThrowsReachesTheCaller) {
