@@ -1,6 +1,8 @@
 // orvalis-cli: Orvalis without a window.
 #include "cli_commands.h"
 
+#include "model/undo_stack.h"
+
 #include <QGuiApplication>
 #include <QTextStream>
 
@@ -79,6 +81,8 @@ int main(int argc, char** argv) {
     ProvideRuntimeFolder();
     QGuiApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvalis-cli"));
+    // Nothing here can be undone.
+    SetUndoRecording(false);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     QTextStream err(stderr);
     if (arguments.isEmpty())

@@ -1,6 +1,7 @@
 #include "binary/binarize.h"
 
 #include "binary/binary_display.h"
+#include "imaging/display_image.h"
 #include "imaging/image_commit.h"
 #include "model/document.h"
 #include "model/undo_stack.h"
@@ -48,7 +49,7 @@ std::optional<double> BinarizeDocument(int lower, int upper) {
         return std::nullopt;
     WaitCursor wait;
     if (document.displayImage.isNull())
-        BuildComposite(); // builds the display image too
+        RefreshDisplayImage();
     RecordUndo(UndoKind::BinaryLayerChange);
     const std::optional<double> percentage = Binarize(document.displayImage, lower, upper);
     if (!percentage)
@@ -65,7 +66,7 @@ std::optional<double> BinarizeDocumentAutomatically() {
     if (!document.hasImage())
         return std::nullopt;
     if (document.displayImage.isNull())
-        BuildComposite();
+        RefreshDisplayImage();
     const std::optional<ConstPixelView> view = ReadPixels(document.displayImage);
     if (!view)
         return std::nullopt;

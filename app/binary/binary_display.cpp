@@ -102,7 +102,14 @@ void BuildComposite() {
 }
 
 void ShowLayerChange() {
-    BuildComposite();
+    Document& document = TheDocument();
+    // Without an image window nothing paints the composite: it is dropped
+    // here and built by whoever needs it next (a thumbnail, a window opened
+    // later).
+    if (document.view.imageWindowExists)
+        BuildComposite();
+    else
+        document.compositeImage = QImage();
     NotifyDocumentObservers(&DocumentObserver::viewInvalidated, QRectF());
 }
 

@@ -25,7 +25,7 @@ QImage CompositeOf(const QImage& display, const BinaryLayer& layer, bool overlay
 void BuildComposite();
 
 // After the layer or a flag changed: rebuild the composite and repaint the
-// view.
+// view; without an image window the composite is only dropped.
 void ShowLayerChange();
 
 // The menu a display command came from: Overlay of the Binary menu records

@@ -4,6 +4,7 @@
 #include "imaging/image_commit.h"
 #include "imaging/neighbourhood_buffers.h"
 #include "model/document.h"
+#include "model/image_buffers.h"
 #include "model/undo_stack.h"
 
 #include <algorithm>
@@ -184,7 +185,9 @@ bool ApplyMorphology(std::span<uint8_t> pixels, int width, int height, Morpholog
     // it was.
     try {
         // Every byte of the copy is written by the first pass.
-        const auto copy = std::make_unique_for_overwrite<uint8_t[]>(pixels.size());
+        const PixelBuffer copy = TakePixelBuffer(pixels.size());
+        if (!copy)
+            return false;
         std::vector<uint8_t> zeros(w, 0);
         RunBanded({pixels.data(), copy.get(), width, height, first, Frame::Cleared, zeros.data()});
         if (twoPasses) {

@@ -4,6 +4,7 @@
 #include "imaging/image_commit.h"
 #include "imaging/neighbourhood_buffers.h"
 #include "model/document.h"
+#include "model/image_buffers.h"
 #include "model/undo_stack.h"
 
 #include <algorithm>
@@ -552,7 +553,9 @@ std::optional<int> ApplyNoiseReduction(std::span<uint8_t> pixels, int width, int
     // out of memory for the copy or the run lists leaves the layer as it was.
     try {
         const auto w = static_cast<size_t>(width);
-        const auto work = std::make_unique_for_overwrite<uint8_t[]>(pixels.size());
+        const PixelBuffer work = TakePixelBuffer(pixels.size());
+        if (!work)
+            return std::nullopt;
         std::fill_n(work.get(), w, uint8_t{0});
         std::fill_n(work.get() + (height - 1) * w, w, uint8_t{0});
         for (int y = 1; y < height - 1; ++y) {

@@ -2,9 +2,12 @@
 
 #include "imaging/channel_tables.h"
 #include "imaging/color_scheme_strip.h"
+#include "imaging/neighbourhood_buffers.h"
+#include "model/row_bands.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -36,19 +39,36 @@ template <typename Fill> QImage NewImageFrom(const QImage& source, Fill fill) {
     return result;
 }
 
+ORVALIS_ROW_KERNEL void XorRow(uint8_t* __restrict row, size_t bytes,
+                               const std::array<uint8_t, 48>& pattern) {
+    // A local copy the row cannot alias, so the loop vectorises.
+    uint8_t p[48];
+    std::memcpy(p, pattern.data(), sizeof p);
+    size_t i = 0;
+    for (; i + sizeof p <= bytes; i += sizeof p)
+        for (size_t j = 0; j < sizeof p; ++j)
+            row[i + j] ^= p[j];
+    for (size_t j = 0; i < bytes; ++i, ++j)
+        row[i] ^= p[j];
+}
+
 } // namespace
 
 void InvertPixels(const PixelView& pixels, ChannelMask mask) {
-    LevelTable inverted{};
-    for (int v = 0; v < 256; ++v)
-        inverted[v] = static_cast<uint8_t>(255 - v);
-    if ((mask & AllChannels) == AllChannels) {
-        MapAllChannels(pixels, pixels, inverted);
-        return;
+    // 255 - v is v XOR 255: each row is XORed with the pattern of the chosen
+    // channels, 48 bytes (16 pixels) at a time.
+    std::array<uint8_t, 48> pattern{};
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const ChannelMask channel = i % 3 == 0 ? BlueChannel : i % 3 == 1 ? GreenChannel : RedChannel;
+        pattern[i] = (mask & channel) ? 0xFF : 0x00;
     }
-    const LevelTable same = IdentityTable();
-    MapChannels(pixels, pixels, (mask & BlueChannel) ? inverted : same,
-                (mask & GreenChannel) ? inverted : same, (mask & RedChannel) ? inverted : same);
+    const auto rowBytes = static_cast<size_t>(pixels.width) * 3;
+    RunInRowBands(
+        pixels.height, rowBytes, [] { return 0; },
+        [&](int, int firstRow, int endRow) {
+            for (int y = firstRow; y < endRow; ++y)
+                XorRow(pixels.row(y), rowBytes, pattern);
+        });
 }
 
 void GrayscalePixels(const PixelView& pixels) {

@@ -1,5 +1,8 @@
 #include "imaging/pixel_access.h"
 
+#include "model/image_buffers.h"
+
+#include <algorithm>
 #include <cstring>
 
 std::optional<PixelView> LockPixels(QImage& image, PixelAccess mode) {
@@ -24,16 +27,28 @@ QImage CopyImage(const QImage& image) {
         return QImage();
     if (image.format() != QImage::Format_BGR888)
         return image.convertToFormat(QImage::Format_BGR888);
-    // copy() keeps the padding bytes of the source; a new image would leave
-    // them uninitialised, which sanitizers then report when the copy is hashed
-    // or compared as a whole.
-    return image.copy();
+    // The whole buffer, padding included: left uninitialised, the padding
+    // would be reported by sanitizers when the copy is hashed or compared as
+    // a whole.
+    QImage copy = PooledImage(image.width(), image.height(), QImage::Format_BGR888);
+    if (copy.isNull())
+        return QImage();
+    if (copy.bytesPerLine() == image.bytesPerLine()) {
+        std::memcpy(copy.bits(), image.constBits(), static_cast<std::size_t>(image.sizeInBytes()));
+    } else {
+        for (int y = 0; y < image.height(); ++y)
+            std::memcpy(copy.scanLine(y), image.constScanLine(y),
+                        static_cast<std::size_t>(std::min(copy.bytesPerLine(), image.bytesPerLine())));
+    }
+    copy.setDotsPerMeterX(image.dotsPerMeterX());
+    copy.setDotsPerMeterY(image.dotsPerMeterY());
+    return copy;
 }
 
 QImage NewImage(int width, int height) {
     if (width <= 0 || height <= 0)
         return QImage();
-    QImage image(width, height, QImage::Format_BGR888);
+    QImage image = PooledImage(width, height, QImage::Format_BGR888);
     if (image.isNull())
         return QImage();
     // Padding is never written by the operations: give it a defined value.

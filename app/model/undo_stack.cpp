@@ -11,6 +11,7 @@ namespace {
 
 std::list<UndoEntry> entries; // front: newest
 ImageSnapshotEncoding imageEncoding = ImageSnapshotEncoding::Plain;
+bool recording = true;
 int succeedingAllocations = 0;
 int failingAllocations = 0;
 
@@ -138,9 +139,13 @@ template <typename... Snapshot> void PushWith(UndoKind kind, Snapshot... snapsho
 
 } // namespace
 
+void SetUndoRecording(bool on) {
+    recording = on;
+}
+
 void RecordUndo(UndoKind kind) {
     Document& document = TheDocument();
-    if (!document.hasImage() || TheSettings().scriptRunning)
+    if (!recording || !document.hasImage() || TheSettings().scriptRunning)
         return;
     switch (kind) {
     case UndoKind::BrightnessChange:

@@ -80,6 +80,10 @@ bool SnapshotBinaryLayer();
 // the object under construction. Kind 8 needs the object: RecordObjectEdited.
 void RecordUndo(UndoKind kind);
 
+// Programs without an Undo command (orvalis-cli) switch RecordUndo off: an
+// entry nobody can undo would only cost a copy of the image.
+void SetUndoRecording(bool on);
+
 // Records kind 8 before an existing object is changed. Object-editing code
 // calls it whenever an object is selected, script or not.
 void RecordObjectEdited(const MeasureObject& object);
