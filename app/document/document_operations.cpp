@@ -5,6 +5,7 @@
 #include "measure/object_operations.h"
 #include "model/document.h"
 #include "model/document_events.h"
+#include "model/image_buffers.h"
 #include "model/settings.h"
 #include "model/undo_stack.h"
 
@@ -40,6 +41,9 @@ void ResetDocument(bool keepObjectsAndCalibration) {
     document.compositeImage = QImage();
     document.binaryLayer.pixels.clear();
     document.binaryLayer.pixels.shrink_to_fit();
+    // The next image may have another size; kept buffers would only hold
+    // memory meanwhile.
+    ReleaseSpareImageBuffers();
 
     document.fileName.clear();
     document.modified = false;
