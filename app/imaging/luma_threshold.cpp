@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <new>
 #if defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -25,8 +25,8 @@ ORVALIS_INLINE_KERNEL bool InRange(const uint8_t* pixel, uint32_t low, uint32_t 
 // bytes (B, G, R and a byte of the next pixel, gathered from four shifted
 // copies of a 16-byte load), pmaddwd sums 71 B + 222 R from the 16-bit halves
 // [B, R] and 707 G from [G, 0] exactly, and the range test is a signed
-// comparison after moving `low` to INT32_MIN. The AVX2 build of the same code
-// saves the register copies.
+// comparison after moving `low` to INT32_MIN. Processors with AVX2 take the
+// shorter path below instead.
 constexpr int PrefetchDistance = 1024; // bytes
 
 struct LumaConstants {
@@ -57,11 +57,79 @@ ORVALIS_INLINE_KERNEL __m128i OutsideFour(const uint8_t* at, const LumaConstants
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ORVALIS_LUMA_AVX2 1
+bool HasAvx2() {
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return has;
+}
+
+// Sixteen pixels at a time with AVX2: each 128-bit lane holds four pixels
+// (12 bytes of a 16-byte load); one byte shuffle spreads their B and R into
+// the 16-bit halves of 32-bit lanes and another their G, so two pmaddwd give
+// 71 B + 222 R and 707 G exactly.
+struct LumaConstantsAvx2 {
+    __m256i blueRed, green, blueRedWeights, greenWeight, bias, bound;
+};
+
+__attribute__((target("avx2"))) LumaConstantsAvx2 MakeLumaConstantsAvx2(uint32_t low,
+                                                                        uint32_t range) {
+    return {_mm256_setr_epi8(0, -1, 2, -1, 3, -1, 5, -1, 6, -1, 8, -1, 9, -1, 11, -1, 0, -1, 2, -1,
+                             3, -1, 5, -1, 6, -1, 8, -1, 9, -1, 11, -1),
+            _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, 1, -1,
+                             -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1),
+            _mm256_set1_epi32((222 << 16) | 71), _mm256_set1_epi32(707),
+            _mm256_set1_epi32(static_cast<int32_t>(0x80000000u - low)),
+            _mm256_set1_epi32(static_cast<int32_t>(0x80000000u + range))};
+}
+
+// Pixels 0-3 and 4-7 from `at`: lanes all ones where a pixel is not set.
+__attribute__((target("avx2"), always_inline)) inline __m256i
+OutsideEight(const uint8_t* at, const LumaConstantsAvx2& c) {
+    const __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(at + 12),
+                                          reinterpret_cast<const __m128i*>(at));
+    const __m256i sum =
+        _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(v, c.blueRed), c.blueRedWeights),
+                         _mm256_madd_epi16(_mm256_shuffle_epi8(v, c.green), c.greenWeight));
+    return _mm256_cmpgt_epi32(_mm256_add_epi32(sum, c.bias), c.bound);
+}
+
+// Returns the number of pixels done; adds the set ones to `set`.
+__attribute__((target("avx2"))) int ThresholdRowAvx2(const uint8_t* pixel, uint8_t* out,
+                                                     int count, uint32_t low, uint32_t range,
+                                                     int64_t& set) {
+    const LumaConstantsAvx2 constants = MakeLumaConstantsAvx2(low, range);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m128i ones = _mm_set1_epi8(1), zero = _mm_setzero_si128();
+    __m128i counts = zero;
+    int x = 0;
+    // The last load of a block reads 4 bytes beyond its 48.
+    for (; x + 18 <= count; x += 16) {
+        const uint8_t* at = pixel + 3 * x;
+        _mm_prefetch(reinterpret_cast<const char*>(at) + PrefetchDistance, _MM_HINT_T0);
+        // Lanes of words: pixels 0-3 and 8-11, then 4-7 and 12-15.
+        const __m256i words =
+            _mm256_packs_epi32(OutsideEight(at, constants), OutsideEight(at + 24, constants));
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packs_epi16(words, words), order);
+        const __m128i inside =
+            _mm_andnot_si128(_mm256_castsi256_si128(bytes), _mm_set1_epi8(-1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), inside);
+        counts = _mm_add_epi64(counts, _mm_sad_epu8(_mm_and_si128(inside, ones), zero));
+    }
+    set += _mm_cvtsi128_si64(counts) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(counts, counts));
+    return x;
+}
+#endif
+
 // Layer bytes for `count` pixels of one row; returns how many are set.
 ORVALIS_ROW_KERNEL int64_t ThresholdRow(const uint8_t* pixel, uint8_t* out, int count, uint32_t low,
                                         uint32_t range) {
     int x = 0;
     int64_t set = 0;
+#if defined(ORVALIS_LUMA_AVX2)
+    if (HasAvx2())
+        x = ThresholdRowAvx2(pixel, out, count, low, range, set);
+#endif
 #if defined(__x86_64__)
     const LumaConstants constants(low, range);
     const __m128i ones = _mm_set1_epi8(1), zero = _mm_setzero_si128();
@@ -80,7 +148,7 @@ ORVALIS_ROW_KERNEL int64_t ThresholdRow(const uint8_t* pixel, uint8_t* out, int 
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), bytes);
         counts = _mm_add_epi64(counts, _mm_sad_epu8(_mm_and_si128(bytes, ones), zero));
     }
-    set = _mm_cvtsi128_si64(counts) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(counts, counts));
+    set += _mm_cvtsi128_si64(counts) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(counts, counts));
 #endif
     for (; x < count; ++x) {
         const bool inside = InRange(pixel + 3 * x, low, range);
