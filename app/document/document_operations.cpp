@@ -30,6 +30,21 @@ void ClearViewState(ViewState& view) {
     view = cleared;
 }
 
+// Formats whose pixels are 8-bit channels without alpha: converting them to
+// BGR888 is exact.
+bool IsOpaqueEightBitFormat(QImage::Format format) {
+    switch (format) {
+    case QImage::Format_BGR888:
+    case QImage::Format_RGB888:
+    case QImage::Format_RGB32:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_Grayscale8:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 void ResetDocument(bool keepObjectsAndCalibration) {
@@ -85,6 +100,21 @@ void NormaliseImage() {
     const QSize size = document.width > 0 && document.height > 0
                            ? QSize(document.width, document.height)
                            : document.image.size();
+    if (size == document.image.size() && IsOpaqueEightBitFormat(document.image.format())) {
+        // Nothing to scale and no alpha to flatten: a conversion gives the
+        // very bytes the drawing below would, without a fill and a blend.
+        if (document.image.format() != QImage::Format_BGR888) {
+            QImage converted = document.image.convertToFormat(QImage::Format_BGR888);
+            if (converted.isNull())
+                return;
+            document.image = std::move(converted);
+        }
+        document.displayImage = QImage();
+        document.compositeImage = QImage();
+        document.width = size.width();
+        document.height = size.height();
+        return;
+    }
     QImage normalised(size, QImage::Format_BGR888);
     if (normalised.isNull())
         return;
