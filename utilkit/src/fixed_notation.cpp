@@ -4,6 +4,7 @@
 // is one multiplication and one shift. Everything else goes to to_chars.
 #include "fixed_notation.h"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -15,30 +16,16 @@ namespace {
 
 constexpr int kShortPathDecimals = 18;
 
-constexpr uint64_t PowerOf(uint64_t base, int exponent) {
-    uint64_t result = 1;
-    for (int i = 0; i < exponent; ++i)
-        result *= base;
-    return result;
+constexpr std::array<uint64_t, kShortPathDecimals + 1> PowersOf(uint64_t base) {
+    std::array<uint64_t, kShortPathDecimals + 1> powers{};
+    powers[0] = 1;
+    for (size_t i = 1; i < powers.size(); ++i)
+        powers[i] = powers[i - 1] * base;
+    return powers;
 }
 
-constexpr auto kPowersOf5 = [] {
-    struct {
-        uint64_t value[kShortPathDecimals + 1];
-    } powers{};
-    for (int i = 0; i <= kShortPathDecimals; ++i)
-        powers.value[i] = PowerOf(5, i);
-    return powers;
-}();
-
-constexpr auto kPowersOf10 = [] {
-    struct {
-        uint64_t value[kShortPathDecimals + 1];
-    } powers{};
-    for (int i = 0; i <= kShortPathDecimals; ++i)
-        powers.value[i] = PowerOf(10, i);
-    return powers;
-}();
+constexpr auto kPowersOf5 = PowersOf(5);
+constexpr auto kPowersOf10 = PowersOf(10);
 
 constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
                                "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -99,7 +86,7 @@ size_t FormatFixed(char* text, double value, int precision) {
     // decimals = round(fraction * 10^precision / 2^shift), half to even;
     // 10^p / 2^shift = 5^p / 2^(shift - p).
     const unsigned __int128 scaled =
-        static_cast<unsigned __int128>(fraction) * kPowersOf5.value[precision];
+        static_cast<unsigned __int128>(fraction) * kPowersOf5[precision];
     const int drop = shift - precision;
     uint64_t decimals;
     if (drop <= 0) {
@@ -115,7 +102,7 @@ size_t FormatFixed(char* text, double value, int precision) {
         if (rest > half || (rest == half && (lastDigit & 1) != 0))
             ++decimals;
     }
-    if (decimals == kPowersOf10.value[precision]) {
+    if (decimals == kPowersOf10[precision]) {
         ++integer;
         decimals = 0;
     }
