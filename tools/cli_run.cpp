@@ -30,7 +30,13 @@
 #include <QStringDecoder>
 #include <QTextStream>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,25 +74,51 @@ std::optional<RunArguments> ParseArguments(QStringList arguments) {
 }
 
 // Script files are UTF-8 unless a byte-order mark says UTF-16.
-std::optional<QString> ReadScriptFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
+// Scripts are text a person wrote; anything larger is not one.
+constexpr qint64 MaxScriptBytes = qint64{16} << 20;
+
+struct ScriptText {
+    std::optional<QString> text;
+    QString problem; // why there is no text
+};
+
+// Reads a script file: only a regular file, only up to MaxScriptBytes (a
+// device or a pipe could grow without end, or block for ever).
+ScriptText ReadScriptFile(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    // Non-blocking, so that opening a pipe without a writer returns at once.
+    const int descriptor = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return {std::nullopt, QString::fromLocal8Bit(std::strerror(errno))};
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return {std::nullopt, file.errorString()};
+    }
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0)
+        return {std::nullopt, QString::fromLocal8Bit(std::strerror(errno))};
+    if (!S_ISREG(status.st_mode))
+        return {std::nullopt, QStringLiteral("not a regular file")};
+    if (status.st_size > MaxScriptBytes)
+        return {std::nullopt, QStringLiteral("larger than %1 MB").arg(MaxScriptBytes >> 20)};
+    const QByteArray bytes = file.read(MaxScriptBytes + 1);
+    if (bytes.size() > MaxScriptBytes)
+        return {std::nullopt, QStringLiteral("larger than %1 MB").arg(MaxScriptBytes >> 20)};
     const std::optional<QStringConverter::Encoding> encoding =
         QStringConverter::encodingForData(bytes);
     QStringDecoder decode(encoding.value_or(QStringConverter::Utf8));
     QString text = decode(bytes);
     if (!text.isEmpty() && text.front() == QChar(0xFEFF))
         text.remove(0, 1);
-    return text;
+    return {text, QString()};
 }
 
 // The script of the SCRIPT argument: the argument itself when its first
 // character after blanks is "{", so that a one-line batch needs no file;
 // otherwise the file it names (a file whose name starts with "{" is named
 // as "./{...}").
-std::optional<QString> ScriptOfArgument(const QString& argument) {
+ScriptText ScriptOfArgument(const QString& argument) {
     qsizetype first = 0;
     while (first < argument.size() && argument[first].isSpace())
         ++first;
@@ -99,7 +131,7 @@ std::optional<QString> ScriptOfArgument(const QString& argument) {
     for (qsizetype i = 0; i < first; ++i)
         if (text[i] != u'\r' && text[i] != u'\n')
             text[i] = u' ';
-    return text;
+    return {text, QString()};
 }
 
 // The documents --save writes, one per image in argument order: "<name>.orz"
@@ -149,9 +181,11 @@ int RunScriptCommand(const QStringList& arguments) {
                "[--export-table OUT.xlsx|.xls|.sm1|.csv] SCRIPT [IMAGE ...]\n";
         return 2;
     }
-    const std::optional<QString> script = ScriptOfArgument(parsed->script);
+    const ScriptText scriptText = ScriptOfArgument(parsed->script);
+    const std::optional<QString>& script = scriptText.text;
     if (!script) {
-        err << "orvalis-cli: cannot read the script \"" << parsed->script << "\"\n";
+        err << "orvalis-cli: cannot read the script \"" << parsed->script
+            << "\": " << scriptText.problem << "\n";
         return 1;
     }
     if (!parsed->saveFolder.isEmpty() && !QDir().mkpath(parsed->saveFolder)) {

@@ -21,6 +21,8 @@
 #include <iterator>
 #include <span>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct RunOutput {
@@ -228,6 +230,39 @@ TEST_F(CliRun, AScriptArgumentStartingWithABraceIsTheScriptItself) {
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.err.contains(QStringLiteral("cannot read the script")))
         << missing.err.toStdString();
+}
+
+// A script argument that names no script file is refused with its reason,
+// at once: a device or a pipe is never read (it could grow without end or
+// block for ever), nor is a file too large to be a script.
+TEST_F(CliRun, OnlyARegularFileOfModestSizeIsReadAsTheScript) {
+    const QString pipe = folder.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString huge = folder.filePath(QStringLiteral("huge.txt"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64{17} << 20)); // sparse: quick to make
+    }
+    struct Case {
+        QString argument;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {QStringLiteral("ECHO(1)"), "No such file or directory"},
+        {QStringLiteral("/dev/zero"), "not a regular file"},
+        {pipe, "not a regular file"},
+        {folder.path(), "not a regular file"},
+        {huge, "larger than 16 MB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument.toStdString());
+        const RunOutput run = Cli({c.argument});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("cannot read the script \"%1\": %2")
+                                         .arg(c.argument, QLatin1String(c.reason))))
+            << run.err.toStdString();
+    }
 }
 
 TEST_F(CliRun, FailuresAreReportedAndTheBatchGoesOn) {
