@@ -66,7 +66,11 @@ bool ReadGuid(std::span<const uint8_t> data, QUuid& guid) {
 bool AppendPoints(std::span<const uint8_t> data, std::vector<QPointF>& points) {
     if (data.size() % 16 != 0)
         return false;
-    points.reserve(points.size() + data.size() / 16);
+    // Doubled when full: a path stored in thousands of continuation records
+    // is read in linear time instead of being copied at every record.
+    const size_t needed = points.size() + data.size() / 16;
+    if (needed > points.capacity())
+        points.reserve(std::max(needed, 2 * points.capacity()));
     for (size_t offset = 0; offset < data.size(); offset += 16) {
         double x = 0;
         double y = 0;

@@ -5,6 +5,7 @@
 #include "formats/metafile_player.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -134,18 +135,34 @@ void Canvas::ReserveObjects(size_t count) {
     objectCapacity_ = std::min(count, MaxObjects);
 }
 
-bool Canvas::AddObject(GdiObject object) {
-    // The lowest free slot, as GDI hands them out.
-    uint32_t index = 0;
-    for (const auto& [used, _] : objects_) {
-        if (used != index)
-            break;
-        ++index;
+void Canvas::MarkSlot(uint32_t index, bool used) {
+    if (usedSlots_.empty())
+        usedSlots_.assign(MaxObjects / 64, 0);
+    uint64_t& word = usedSlots_[index / 64];
+    const uint64_t bit = uint64_t{1} << (index % 64);
+    if (used) {
+        word |= bit;
+    } else {
+        word &= ~bit;
+        firstWordWithRoom_ = std::min<size_t>(firstWordWithRoom_, index / 64);
     }
-    if (index >= MaxObjects)
+}
+
+bool Canvas::AddObject(GdiObject object) {
+    // The lowest free slot, as GDI hands them out: a bit per slot, searched
+    // from the first word that may have a clear one, so that a metafile of
+    // many objects is read in linear time.
+    if (usedSlots_.empty())
+        usedSlots_.assign(MaxObjects / 64, 0);
+    while (firstWordWithRoom_ < usedSlots_.size() && usedSlots_[firstWordWithRoom_] == ~uint64_t{0})
+        ++firstWordWithRoom_;
+    if (firstWordWithRoom_ == usedSlots_.size())
         return false;
+    const auto index = static_cast<uint32_t>(
+        firstWordWithRoom_ * 64 + std::countr_one(usedSlots_[firstWordWithRoom_]));
     objectCapacity_ = std::max<size_t>(objectCapacity_, index + 1);
     objects_[index] = std::move(object);
+    MarkSlot(index, true);
     return true;
 }
 
@@ -154,6 +171,7 @@ bool Canvas::SetObject(uint32_t index, GdiObject object) {
     if (index == 0 || index >= objectCapacity_)
         return false;
     objects_[index] = std::move(object);
+    MarkSlot(index, true);
     return true;
 }
 
@@ -195,6 +213,7 @@ bool Canvas::DeleteObject(uint32_t index) {
     if (index >= objectCapacity_)
         return false;
     objects_.erase(index);
+    MarkSlot(index, false);
     return true;
 }
 

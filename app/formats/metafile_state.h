@@ -292,6 +292,11 @@ private:
     QTransform deviceToOutput_;
     QPointF deviceDpi_;
     std::map<uint32_t, GdiObject> objects_; // only the slots in use
+    // One bit per slot, set while the slot is in use; words before
+    // firstWordWithRoom_ are full.
+    std::vector<uint64_t> usedSlots_;
+    size_t firstWordWithRoom_ = 0;
+    void MarkSlot(uint32_t index, bool used);
     size_t objectCapacity_ = 0;
     std::vector<DeviceContext> saved_;
     bool pathOpen_ = false;
