@@ -18,6 +18,10 @@
 
 namespace {
 
+QString DamagedLayerText() {
+    return QStringLiteral("The binary layer of this document is damaged; it was not read.");
+}
+
 void ShowMessage(bool restore, const QString& text) {
     if (!restore && TheDocumentFileHooks().showMessage)
         TheDocumentFileHooks().showMessage(text);
@@ -92,13 +96,25 @@ struct PendingLayer {
     int32_t byteCount = 0;
     int32_t compressedLength = 0;
     std::vector<uint8_t> longForm; // collected LayerPixelsLong records
+    bool damaged = false;
 
-    void install(std::span<const uint8_t> compressed, BinaryLayer& layer) {
+    // A layer has a byte per pixel of the image, whose size records come
+    // first: a count that is not width x height is damage, and is refused
+    // before anything is inflated (a small stream can claim gigabytes).
+    void install(std::span<const uint8_t> compressed, const Document& document,
+                 BinaryLayer& layer) {
         if (byteCount < 1 || compressedLength < 1)
             return;
+        if (static_cast<int64_t>(byteCount) !=
+            static_cast<int64_t>(document.width) * document.height) {
+            damaged = true;
+            return;
+        }
         std::optional<std::vector<uint8_t>> pixels = UncompressLayer(compressed, byteCount);
         if (pixels)
             layer.pixels = std::move(*pixels);
+        else
+            damaged = true;
     }
 };
 
@@ -249,7 +265,7 @@ void ReadDataStream(std::span<const uint8_t> bytes, Document& document, bool res
             layer.longForm.clear();
             break;
         case doctag::LayerPixels:
-            layer.install(data, document.binaryLayer);
+            layer.install(data, document, document.binaryLayer);
             break;
         case doctag::LayerPixelsLong:
             // Collected up to the announced length, never beyond it.
@@ -257,7 +273,7 @@ void ReadDataStream(std::span<const uint8_t> bytes, Document& document, bool res
                                                   static_cast<size_t>(layer.compressedLength)) {
                 layer.longForm.insert(layer.longForm.end(), data.begin(), data.end());
                 if (layer.longForm.size() == static_cast<size_t>(layer.compressedLength)) {
-                    layer.install(layer.longForm, document.binaryLayer);
+                    layer.install(layer.longForm, document, document.binaryLayer);
                     layer.longForm = {};
                 }
             }
@@ -297,6 +313,10 @@ void ReadDataStream(std::span<const uint8_t> bytes, Document& document, bool res
         }
         previousTag = tag;
     }
+    if (!layer.longForm.empty())
+        layer.damaged = true; // its compressed bytes never all arrived
+    if (layer.damaged)
+        ShowMessage(restore, DamagedLayerText());
 }
 
 std::optional<StoredDocument> ReadStoredDocument(UKStorage* storage, bool restore) {
@@ -363,6 +383,7 @@ void InstallStoredDocument(StoredDocument stored, bool restore) {
             static_cast<int64_t>(document.width) * document.height) {
         document.binaryLayer.pixels.clear();
         document.binaryLayer.pixels.shrink_to_fit();
+        ShowMessage(restore, DamagedLayerText());
     }
 }
 

@@ -60,6 +60,9 @@ const QByteArray GoodPng = [] {
     return png;
 }();
 
+const QString DamagedLayer =
+    QStringLiteral("The binary layer of this document is damaged; it was not read.");
+
 void ExpectReset(const Document& d) {
     EXPECT_FALSE(d.hasImage());
     EXPECT_EQ(d.width, 0);
@@ -195,7 +198,7 @@ const DamagedCase damagedCases[] = {
          return std::map<std::u16string, QByteArray>{{DataStreamName, data},
                                                      {ImageStreamName, GoodPng}};
      },
-     false, true, "",
+     false, true, DamagedLayer,
      [](const Document& d) {
          EXPECT_EQ(d.width, 5);
          EXPECT_FALSE(d.binaryLayer.exists());
@@ -216,7 +219,39 @@ const DamagedCase damagedCases[] = {
          return std::map<std::u16string, QByteArray>{{DataStreamName, records.bytes},
                                                      {ImageStreamName, GoodPng}};
      },
-     false, true, "", [](const Document& d) { EXPECT_FALSE(d.binaryLayer.exists()); }},
+     false, true, DamagedLayer, [](const Document& d) { EXPECT_FALSE(d.binaryLayer.exists()); }},
+    // A real bomb: a megabyte of zeros in a kilobyte of zlib, claimed by a
+    // 4 x 3 image. The count is refused before anything is inflated.
+    {"LayerBombLargerThanTheImage",
+     [] {
+         const std::optional<std::vector<uint8_t>> layer =
+             CompressLayer(std::vector<uint8_t>(1 << 20, 0));
+         HandRecords records;
+         records.value<int32_t>(2000, 4)
+             .value<int32_t>(2001, 3)
+             .value<int32_t>(3001, 1 << 20)
+             .value<int32_t>(3010, static_cast<int32_t>(layer->size()))
+             .raw(3011, QByteArray(reinterpret_cast<const char*>(layer->data()),
+                                   static_cast<qsizetype>(layer->size())));
+         return std::map<std::u16string, QByteArray>{{DataStreamName, records.bytes},
+                                                     {ImageStreamName, GoodPng}};
+     },
+     false, true, DamagedLayer, [](const Document& d) { EXPECT_FALSE(d.binaryLayer.exists()); }},
+    // Long-form layer bytes that stop short of the announced length.
+    {"LayerCutShort",
+     [] {
+         const std::optional<std::vector<uint8_t>> layer = CompressLayer(std::vector<uint8_t>(12, 255));
+         HandRecords records;
+         records.value<int32_t>(2000, 4)
+             .value<int32_t>(2001, 3)
+             .value<int32_t>(3001, 12)
+             .value<int32_t>(3010, static_cast<int32_t>(layer->size()) + 5)
+             .raw(3012, QByteArray(reinterpret_cast<const char*>(layer->data()),
+                                   static_cast<qsizetype>(layer->size())));
+         return std::map<std::u16string, QByteArray>{{DataStreamName, records.bytes},
+                                                     {ImageStreamName, GoodPng}};
+     },
+     false, true, DamagedLayer, [](const Document& d) { EXPECT_FALSE(d.binaryLayer.exists()); }},
     {"LayerThatIsNotZlib",
      [] {
          HandRecords records;
@@ -228,7 +263,7 @@ const DamagedCase damagedCases[] = {
          return std::map<std::u16string, QByteArray>{{DataStreamName, records.bytes},
                                                      {ImageStreamName, GoodPng}};
      },
-     false, true, "", [](const Document& d) { EXPECT_FALSE(d.binaryLayer.exists()); }},
+     false, true, DamagedLayer, [](const Document& d) { EXPECT_FALSE(d.binaryLayer.exists()); }},
     // Size records of a hundred thousand squared over a 4 x 3 PNG: damage,
     // so the PNG's own size is kept instead of a 30-gigabyte image.
     {"AbsurdImageSize",
