@@ -188,6 +188,10 @@ int RunScriptCommand(const QStringList& arguments) {
             << "\": " << scriptText.problem << "\n";
         return 1;
     }
+    if (IsBlankScript(*script)) {
+        err << "orvalis-cli: " << ScriptEmptyText << "\n";
+        return 1;
+    }
     if (!parsed->saveFolder.isEmpty() && !QDir().mkpath(parsed->saveFolder)) {
         err << "orvalis-cli: cannot create the folder \"" << parsed->saveFolder << "\"\n";
         return 1;

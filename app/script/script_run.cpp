@@ -92,9 +92,13 @@ int ScriptEditorCaret(const QString& text, int errorPosition) {
     return caret;
 }
 
+bool IsBlankScript(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
 ScriptRunResult RunScript(const QString& text, const ScriptRunHooks& hooks, bool fromEditor) {
     ScriptRunResult result;
-    if (std::all_of(text.begin(), text.end(), IsLeadingBlank)) {
+    if (IsBlankScript(text)) {
         result.outcome = ScriptRunOutcome::Empty;
         if (fromEditor) {
             result.message = QString::fromLatin1(ScriptEmptyText);

@@ -38,6 +38,10 @@ inline constexpr char ScriptEmptyText[] = "Script is empty.";
 // True when the first character after spaces, carriage returns and line
 // feeds is "{".
 bool IsBlockScript(const QString& text);
+
+// True when the text holds nothing but white space (tabs included): such a
+// script is empty, not a command list of one unknown command.
+bool IsBlankScript(const QString& text);
 // 1 + the number of line feeds before the position.
 int ScriptErrorLine(const QString& text, int position);
 // Where the script editor puts its caret for an error: moved back over

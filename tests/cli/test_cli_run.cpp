@@ -263,6 +263,12 @@ TEST_F(CliRun, OnlyARegularFileOfModestSizeIsReadAsTheScript) {
                                          .arg(c.argument, QLatin1String(c.reason))))
             << run.err.toStdString();
     }
+    // A file of nothing but white space is an empty script, not a command.
+    for (const char* blank : {"", "\t\n", " \r\n\t  \n"}) {
+        const RunOutput run = Cli({WriteScript(blank), Sample("ihc-micrograph.jpg")});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, QStringLiteral("orvalis-cli: Script is empty.\n"));
+    }
 }
 
 TEST_F(CliRun, FailuresAreReportedAndTheBatchGoesOn) {

@@ -54,6 +54,7 @@ TEST_F(ScriptStatementTest, VariablesLiveAcrossRuns) {
 
 TEST_F(ScriptStatementTest, EmptyScriptsAndCommandLists) {
     EXPECT_EQ(Run(QStringLiteral(" \r\n ")).outcome, ScriptRunOutcome::Empty);
+    EXPECT_EQ(Run(QStringLiteral("\t\n")).outcome, ScriptRunOutcome::Empty); // not a command
     EXPECT_EQ(messages, QStringList{QStringLiteral("Script is empty.")});
     // A command list needs an image; without one it does nothing, silently.
     EXPECT_EQ(Run(QStringLiteral("Invert\nRotate")).outcome, ScriptRunOutcome::NoImage);
