@@ -9,6 +9,7 @@
 #include "model/settings.h"
 #include "model/undo_stack.h"
 
+#include <QColorSpace>
 #include <QPainter>
 
 namespace {
@@ -109,6 +110,13 @@ void NormaliseImage() {
                 return;
             document.image = std::move(converted);
         }
+        // What the file said besides its pixels goes, as with the drawing:
+        // the document's image has no colour space and the usual resolution.
+        const QImage fresh(1, 1, QImage::Format_BGR888);
+        document.image.setColorSpace(QColorSpace());
+        document.image.setDotsPerMeterX(fresh.dotsPerMeterX());
+        document.image.setDotsPerMeterY(fresh.dotsPerMeterY());
+        document.image.setOffset(QPoint());
         document.displayImage = QImage();
         document.compositeImage = QImage();
         document.width = size.width();

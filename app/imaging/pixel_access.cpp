@@ -2,6 +2,8 @@
 
 #include "model/image_buffers.h"
 
+#include <QColorSpace>
+
 #include <algorithm>
 #include <cstring>
 
@@ -40,8 +42,14 @@ QImage CopyImage(const QImage& image) {
             std::memcpy(copy.scanLine(y), image.constScanLine(y),
                         static_cast<std::size_t>(std::min(copy.bytesPerLine(), image.bytesPerLine())));
     }
+    // What QImage::copy() keeps besides the pixels.
     copy.setDotsPerMeterX(image.dotsPerMeterX());
     copy.setDotsPerMeterY(image.dotsPerMeterY());
+    copy.setOffset(image.offset());
+    copy.setDevicePixelRatio(image.devicePixelRatio());
+    copy.setColorSpace(image.colorSpace());
+    for (const QString& key : image.textKeys())
+        copy.setText(key, image.text(key));
     return copy;
 }
 

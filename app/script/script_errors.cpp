@@ -3,7 +3,7 @@
 #include <array>
 
 QString ScriptErrorMessage(int code) {
-    static constexpr std::array<const char*, 37> messages = {
+    static constexpr std::array<const char*, 38> messages = {
         "All OK",
         "Missing element (variable, number, or expression).",
         "Missing ')'.",
@@ -41,6 +41,7 @@ QString ScriptErrorMessage(int code) {
         "Value out of range.",
         "No image present.",
         "No binary image present.",
+        "Nested too deeply: more than 256 levels of parentheses, blocks or statements.",
     };
     if (code < 0 || code >= static_cast<int>(messages.size()))
         return QString();

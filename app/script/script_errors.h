@@ -41,6 +41,9 @@ inline constexpr int ExpectedCloseBracket = 33;
 inline constexpr int ValueOutOfRange = 34;
 inline constexpr int NoImage = 35;
 inline constexpr int NoBinaryLayer = 36;
+// Ours, past the codes scripts have always had: parentheses, blocks and
+// statements nested beyond what the reader follows.
+inline constexpr int NestedTooDeep = 37;
 } // namespace script_error
 
 // The message the user sees for an error code; empty for unknown codes.

@@ -84,7 +84,7 @@ bool ScriptReader::ReadName(QString& name, bool& dotted) {
 
 ScriptReader::Nesting::Nesting(ScriptReader& reader) : reader_(reader) {
     if (++reader_.depth_ > MaxNesting)
-        reader_.Fail(script_error::ValueOutOfRange);
+        reader_.Fail(script_error::NestedTooDeep);
 }
 
 void ScriptReader::Fail(int code) {

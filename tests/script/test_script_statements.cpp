@@ -92,14 +92,17 @@ TEST_F(ScriptStatementTest, HostileScriptsFailCleanly) {
     };
     EXPECT_EQ(Run(nested(200)).errorCode, 0);
     EXPECT_EQ(output, QStringLiteral("1"));
-    EXPECT_EQ(Run(nested(100000)).errorCode, script_error::ValueOutOfRange);
+    EXPECT_EQ(Run(nested(100000)).errorCode, script_error::NestedTooDeep);
+    EXPECT_EQ(ScriptErrorMessage(script_error::NestedTooDeep),
+              QStringLiteral("Nested too deeply: more than 256 levels of parentheses, blocks or "
+                             "statements."));
     QString blocks = QString(100000, u'{') + QString(100000, u'}');
     EXPECT_EQ(Run(blocks).errorCode, script_error::UnknownCommand);
     QString ifs = QStringLiteral("{ ");
     for (int i = 0; i < 100000; ++i)
         ifs += QStringLiteral("IF (1) ");
     ifs += QStringLiteral("x = 1 }");
-    EXPECT_EQ(Run(ifs).errorCode, script_error::ValueOutOfRange);
+    EXPECT_EQ(Run(ifs).errorCode, script_error::NestedTooDeep);
 
     const ScriptRunResult literal =
         Run(QStringLiteral("{ ECHO(\"") + QString(100000, u'a') + QStringLiteral("\") }"));
