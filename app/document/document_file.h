@@ -41,6 +41,12 @@ DocumentFileHooks& TheDocumentFileHooks();
 // nothing.
 inline constexpr char NoImageToSaveText[] = "There is no image to save.";
 
+// Shown when the image stream cannot be encoded or written; the save fails
+// and a file already at the path keeps what it held.
+inline constexpr char ImageStreamMemoryText[] =
+    "There is not enough memory to save the image. The file was not changed.";
+inline constexpr char ImageStreamWriteText[] = "Cannot write Image Stream.";
+
 // Saves the document into a document file: an existing compound file keeps
 // its other streams, anything else is replaced. Shows "Cannot create
 // file..." when the file can be neither opened nor created, or when the save

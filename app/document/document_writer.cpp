@@ -2,18 +2,14 @@
 #include "document/document_file.h"
 #include "formats/document_record_tags.h"
 #include "formats/document_records.h"
+#include "formats/png_writer.h"
 #include "model/document.h"
 #include "model/layer_compression.h"
 #include "model/settings.h"
 
-#include <QBuffer>
-#include <QImageWriter>
-
 #include <cstring>
 
 namespace {
-
-constexpr int PngQuality = 50; // Qt's PNG quality: 0 smallest, 100 fastest
 
 void ShowMessage(bool silent, const QString& text) {
     if (!silent && TheDocumentFileHooks().showMessage)
@@ -162,20 +158,17 @@ bool WriteDocumentStreams(UKStorage* storage, bool silent) {
         return false;
     }
     // A failed encoding fails the save, and so does a missing image: a
-    // document file without its image would open as nothing.
-    QByteArray png;
-    bool encoded = false;
-    if (document.hasImage()) {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "png");
-        // A middle deflate level: on a noisy 20-megapixel photo it encodes in
-        // 3.2 s instead of 8.2 s at the default, with a file 1% smaller.
-        writer.setQuality(PngQuality);
-        encoded = writer.write(document.image);
-    }
-    const bool imageWritten =
-        encoded && WriteAll(stream, AsBytes(png.constData(), static_cast<size_t>(png.size())));
+    // document file without its image would open as nothing. The PNG goes
+    // into the stream piece by piece, never whole in memory a second time.
+    const PngWriteResult written =
+        document.hasImage()
+            ? WritePng(document.image,
+                       [stream](std::span<const uint8_t> bytes) { return WriteAll(stream, bytes); })
+            : PngWriteResult::NoImage;
     CloseStream(&stream);
-    return imageWritten;
+    if (written == PngWriteResult::OutOfMemory)
+        ShowMessage(silent, QString::fromLatin1(ImageStreamMemoryText));
+    else if (written == PngWriteResult::SinkFailed)
+        ShowMessage(silent, QString::fromLatin1(ImageStreamWriteText));
+    return written == PngWriteResult::Written;
 }
