@@ -139,6 +139,17 @@ std::vector<uint8_t> BuildDataStream(const Document& document) {
 }
 
 bool WriteDocumentStreams(UKStorage* storage, bool silent) {
+    // A document file without its image would open as nothing.
+    std::optional<EncodedPng> image = EncodePng(TheDocument().image);
+    if (!image) {
+        if (TheDocument().hasImage())
+            ShowMessage(silent, QString::fromLatin1(ImageStreamMemoryText));
+        return false;
+    }
+    return WriteDocumentStreams(storage, *image, silent);
+}
+
+bool WriteDocumentStreams(UKStorage* storage, const EncodedPng& image, bool silent) {
     Document& document = TheDocument();
     UKStream* stream = CreateStream(storage, DataStreamName);
     if (!stream) {
@@ -157,18 +168,12 @@ bool WriteDocumentStreams(UKStorage* storage, bool silent) {
         ShowMessage(silent, QStringLiteral("Cannot create Image Stream."));
         return false;
     }
-    // A failed encoding fails the save, and so does a missing image: a
-    // document file without its image would open as nothing. The PNG goes
-    // into the stream piece by piece, never whole in memory a second time.
-    const PngWriteResult written =
-        document.hasImage()
-            ? WritePng(document.image,
-                       [stream](std::span<const uint8_t> bytes) { return WriteAll(stream, bytes); })
-            : PngWriteResult::NoImage;
+    // The PNG goes into the stream piece by piece, never whole in memory a
+    // second time.
+    const bool imageWritten = WritePng(
+        image, [stream](std::span<const uint8_t> bytes) { return WriteAll(stream, bytes); });
     CloseStream(&stream);
-    if (written == PngWriteResult::OutOfMemory)
-        ShowMessage(silent, QString::fromLatin1(ImageStreamMemoryText));
-    else if (written == PngWriteResult::SinkFailed)
+    if (!imageWritten)
         ShowMessage(silent, QString::fromLatin1(ImageStreamWriteText));
-    return written == PngWriteResult::Written;
+    return imageWritten;
 }

@@ -148,32 +148,30 @@ struct CompressorDeleter {
     }
 };
 
-struct Compressed {
-    std::unique_ptr<uint8_t[]> bytes;
-    size_t size = 0;
-};
+} // namespace
 
-// The filtered rows of the image, deflated as one zlib stream; empty bytes
-// when memory runs out.
-Compressed FilterAndDeflate(const QImage& image, const PixelLayout& layout) {
+std::optional<EncodedPng> EncodePng(const QImage& image) {
+    if (image.isNull())
+        return std::nullopt;
+    const PixelLayout layout = LayoutOf(image);
     const auto width = static_cast<size_t>(image.width());
     const auto height = static_cast<size_t>(image.height());
     const auto pixelBytes = static_cast<size_t>(layout.channels);
     const size_t rowBytes = width * pixelBytes;
     if (rowBytes + 1 > std::numeric_limits<size_t>::max() / height)
-        return {};
+        return std::nullopt;
     const size_t filteredSize = (rowBytes + 1) * height;
 
     RowReader rows(image, layout);
     std::unique_ptr<uint8_t[]> filtered(new (std::nothrow) uint8_t[filteredSize]);
     std::unique_ptr<uint8_t[]> zeroRow(new (std::nothrow) uint8_t[rowBytes]());
     if (!filtered || !zeroRow || !rows.prepare())
-        return {};
+        return std::nullopt;
     const uint8_t* above = zeroRow.get();
     for (size_t y = 0; y < height; ++y) {
         const uint8_t* row = rows.row(static_cast<int>(y));
         if (!row)
-            return {};
+            return std::nullopt;
         uint8_t* out = filtered.get() + y * (rowBytes + 1);
         out[0] = AverageFilter;
         FilterAverage(row, above, out + 1, rowBytes, pixelBytes);
@@ -184,55 +182,49 @@ Compressed FilterAndDeflate(const QImage& image, const PixelLayout& layout) {
     const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
         libdeflate_alloc_compressor(DeflateLevel));
     if (!compressor)
-        return {};
+        return std::nullopt;
     const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filteredSize);
-    Compressed result;
-    result.bytes.reset(new (std::nothrow) uint8_t[bound]);
-    if (!result.bytes)
-        return {};
+    EncodedPng png;
+    png.zlibStream.reset(new (std::nothrow) uint8_t[bound]);
+    if (!png.zlibStream)
+        return std::nullopt;
     // Within the bound the compression cannot run out of room.
-    result.size = libdeflate_zlib_compress(compressor.get(), filtered.get(), filteredSize,
-                                           result.bytes.get(), bound);
-    if (result.size == 0)
-        return {};
-    return result;
+    png.zlibStreamSize = libdeflate_zlib_compress(compressor.get(), filtered.get(), filteredSize,
+                                                  png.zlibStream.get(), bound);
+    if (png.zlibStreamSize == 0)
+        return std::nullopt;
+    png.width = static_cast<uint32_t>(image.width());
+    png.height = static_cast<uint32_t>(image.height());
+    png.colourType = layout.colourType;
+    png.dotsPerMeterX = image.dotsPerMeterX();
+    png.dotsPerMeterY = image.dotsPerMeterY();
+    return png;
 }
 
-} // namespace
-
-PngWriteResult WritePng(const QImage& image, const PngSink& sink) {
-    if (image.isNull())
-        return PngWriteResult::NoImage;
-    const PixelLayout layout = LayoutOf(image);
-    const Compressed compressed = FilterAndDeflate(image, layout);
-    if (!compressed.bytes)
-        return PngWriteResult::OutOfMemory;
-
+bool WritePng(const EncodedPng& png, const PngSink& sink) {
     std::array<uint8_t, 13> header {};
-    PutUInt32(header.data(), static_cast<uint32_t>(image.width()));
-    PutUInt32(header.data() + 4, static_cast<uint32_t>(image.height()));
+    PutUInt32(header.data(), png.width);
+    PutUInt32(header.data() + 4, png.height);
     header[8] = 8; // bits per sample
-    header[9] = layout.colourType;
+    header[9] = png.colourType;
     // header[10..12]: deflate, adaptive filtering, no interlace (all zero)
     if (!sink(Signature) || !WriteChunk(sink, "IHDR", header))
-        return PngWriteResult::SinkFailed;
+        return false;
 
-    if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
+    if (png.dotsPerMeterX > 0 && png.dotsPerMeterY > 0) {
         std::array<uint8_t, 9> resolution {};
-        PutUInt32(resolution.data(), static_cast<uint32_t>(image.dotsPerMeterX()));
-        PutUInt32(resolution.data() + 4, static_cast<uint32_t>(image.dotsPerMeterY()));
+        PutUInt32(resolution.data(), static_cast<uint32_t>(png.dotsPerMeterX));
+        PutUInt32(resolution.data() + 4, static_cast<uint32_t>(png.dotsPerMeterY));
         resolution[8] = 1; // the unit is the metre
         if (!WriteChunk(sink, "pHYs", resolution))
-            return PngWriteResult::SinkFailed;
+            return false;
     }
 
-    const std::span<const uint8_t> stream(compressed.bytes.get(), compressed.size);
+    const std::span<const uint8_t> stream(png.zlibStream.get(), png.zlibStreamSize);
     for (size_t offset = 0; offset < stream.size(); offset += PngIdatChunkBytes) {
         const size_t size = std::min(PngIdatChunkBytes, stream.size() - offset);
         if (!WriteChunk(sink, "IDAT", stream.subspan(offset, size)))
-            return PngWriteResult::SinkFailed;
+            return false;
     }
-    if (!WriteChunk(sink, "IEND", {}))
-        return PngWriteResult::SinkFailed;
-    return PngWriteResult::Written;
+    return WriteChunk(sink, "IEND", {});
 }
