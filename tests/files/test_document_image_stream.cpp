@@ -68,8 +68,8 @@ uint64_t MappedBytes() {
 // with the message, and the file at the path is the earlier document.
 TEST_F(DocumentFileTest, ASaveWithoutMemoryForTheImageKeepsTheEarlierFile) {
 #ifdef ORVALIS_ADDRESS_SANITIZER
-    GTEST_SKIP() << "AddressSanitizer reserves address space of its own";
-#else
+    GTEST_SKIP() << "AddressSanitizer stops the process when its allocator finds no address space";
+#endif
     SetImageFromBitmap(RandomBgrImage(40, 30));
     const QString file = path("kept.orz");
     ASSERT_TRUE(SaveDocumentFile(file));
@@ -104,7 +104,6 @@ TEST_F(DocumentFileTest, ASaveWithoutMemoryForTheImageKeepsTheEarlierFile) {
     ASSERT_TRUE(Load(file));
     EXPECT_EQ(document().image.size(), QSize(4000, 4000));
     EXPECT_EQ(document().image.pixelColor(3999, 3999), QColor(Qt::darkCyan));
-#endif
 }
 
 } // namespace
