@@ -3,6 +3,15 @@
 // the recomputation that follows an open. Counters: the file size and the
 // peak resident memory of the step (VmHWM, reset before each step through
 // /proc/self/clear_refs).
+//
+// Open and save of a whole document beside ImageMagick re-encoding the
+// document's own PNG (`convert in.png out.png`, the same pixels through
+// libpng's decoder and encoder), on two documents: the photograph-like image
+// alone, and the scene above with its layer and objects. Each pair runs in
+// order, the peer first, and the document's run reports `vs_ImageMagick`,
+// its time over the peer's, and `cpu_vs_ImageMagick`, the same for processor
+// time (ours: the process's; ImageMagick's: its child's user and system
+// time), which a machine shared with other work disturbs less.
 #include "document/document_file.h"
 #include "document/document_operations.h"
 #include "measure/object_operations.h"
@@ -13,11 +22,17 @@
 #include "bench_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QRandomGenerator>
 
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -81,6 +96,10 @@ QString DocumentPath() {
     return QDir::temp().filePath(QStringLiteral("bench_document_file.orz"));
 }
 
+QString TempPath(const char* name) {
+    return QDir::temp().filePath(QString::fromLatin1(name));
+}
+
 void ResetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
@@ -135,9 +154,166 @@ void BM_RecomputeAfterOpen(benchmark::State& state) {
     state.counters["peak_MB"] = bench::PeakResidentMegabytes();
 }
 
+// The two documents of the comparison with ImageMagick, saved once each.
+enum ComparedDocument { PhotoDocument = 0, SceneDocument = 1 };
+
+QString ComparedPath(int which) {
+    return TempPath(which == PhotoDocument ? "bench_document_photo.orz"
+                                           : "bench_document_scene.orz");
+}
+
+QString ComparedPngPath(int which) {
+    return TempPath(which == PhotoDocument ? "bench_document_photo.png"
+                                           : "bench_document_scene.png");
+}
+
+// Saves the compared document and puts its image stream beside it as a
+// PNG file; false when either fails.
+bool PrepareComparedDocument(int which) {
+    static bool prepared[2] = {false, false};
+    if (prepared[which])
+        return true;
+    if (which == PhotoDocument)
+        SetImageFromBitmap(bench::PhotoLikeImage());
+    else
+        BuildDocument();
+    if (!SaveDocumentFile(ComparedPath(which)))
+        return false;
+    bool isStorage = false;
+    UKStorage* storage = OpenStorage(ComparedPath(which).toStdU16String().c_str(), &isStorage);
+    UKStream* stream = storage ? OpenStream(storage, ImageStreamName) : nullptr;
+    QByteArray png;
+    if (stream) {
+        png.resize(FIOLEFileSize(stream));
+        png.resize(FIOLERead(stream, png.data(), static_cast<uint32_t>(png.size())));
+        CloseStream(&stream);
+    }
+    CloseStorage(&storage);
+    QFile file(ComparedPngPath(which));
+    prepared[which] = !png.isEmpty() && file.open(QIODevice::WriteOnly) &&
+                      file.write(png) == png.size();
+    return prepared[which];
+}
+
+const char* ComparedLabel(int which) {
+    return which == PhotoDocument ? "photograph" : "scene, layer, 10,000 objects";
+}
+
+// Mean seconds of ImageMagick's re-encode of each compared PNG, wall clock
+// and processor, for the document runs that follow.
+double imageMagickSeconds[2] = {0, 0};
+double imageMagickCpuSeconds[2] = {0, 0};
+
+double ChildrenCpuSeconds() {
+    rusage usage {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double ProcessCpuSeconds() {
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+void BM_ImageMagickReencode(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    state.SetLabel(ComparedLabel(which));
+    if (!PrepareComparedDocument(which)) {
+        state.SkipWithError("the document could not be saved");
+        return;
+    }
+    // The program itself, not a wrapper that a PATH might put first.
+    const std::string command = "/usr/bin/convert '" + ComparedPngPath(which).toStdString() +
+                                "' '" + TempPath("bench_document_magick.png").toStdString() + "'";
+    double total = 0;
+    const double cpuBefore = ChildrenCpuSeconds();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const int status = std::system(command.c_str());
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (status != 0) {
+            state.SkipWithError("/usr/bin/convert failed");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    imageMagickSeconds[which] = total / iterations;
+    imageMagickCpuSeconds[which] = (ChildrenCpuSeconds() - cpuBefore) / iterations;
+    state.counters["cpu_s"] = imageMagickCpuSeconds[which];
+    QFile::remove(TempPath("bench_document_magick.png"));
+}
+
+void BM_OpenAndSaveDocument(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    state.SetLabel(ComparedLabel(which));
+    if (!PrepareComparedDocument(which)) {
+        state.SkipWithError("the document could not be saved");
+        return;
+    }
+    const QString copy = TempPath("bench_document_copy.orz");
+    double total = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        QFile::remove(copy);
+        const double cpuStart = ProcessCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        ResetDocument(false);
+        bool isStorage = false;
+        UKStorage* storage =
+            OpenStorage(ComparedPath(which).toStdU16String().c_str(), &isStorage);
+        const bool opened = storage && ReadDocumentStreams(storage, false);
+        CloseStorage(&storage);
+        NormaliseImage();
+        const bool saved = opened && SaveDocumentFile(copy);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!saved) {
+            state.SkipWithError("open or save failed");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        total += seconds;
+        cpu += ProcessCpuSeconds() - cpuStart;
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["cpu_s"] = cpu / iterations;
+    state.counters["file_MB"] = QFileInfo(copy).size() / 1e6;
+    if (imageMagickSeconds[which] > 0) {
+        state.counters["vs_ImageMagick"] = total / iterations / imageMagickSeconds[which];
+        state.counters["cpu_vs_ImageMagick"] = cpu / iterations / imageMagickCpuSeconds[which];
+    }
+    QFile::remove(copy);
+}
+
 BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OpenDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RecomputeAfterOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Peer first, so that the document's run can report the ratio.
+BENCHMARK(BM_ImageMagickReencode)
+    ->Arg(PhotoDocument)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_OpenAndSaveDocument)
+    ->Arg(PhotoDocument)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_ImageMagickReencode)
+    ->Arg(SceneDocument)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_OpenAndSaveDocument)
+    ->Arg(SceneDocument)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 
@@ -148,5 +324,9 @@ int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     const int status = bench::RunBenchmarks(argc, argv);
     QFile::remove(DocumentPath());
+    for (int which : {PhotoDocument, SceneDocument}) {
+        QFile::remove(ComparedPath(which));
+        QFile::remove(ComparedPngPath(which));
+    }
     return status;
 }

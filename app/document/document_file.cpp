@@ -29,6 +29,16 @@ bool SaveDocumentFile(const QString& path) {
             TheDocumentFileHooks().showMessage(QString::fromLatin1(NoImageToSaveText));
         return false;
     }
+    // The image is compressed before the file is opened: a save without the
+    // memory for it leaves the file as it was. (Closing a compound file keeps
+    // what was written into it, so a failure later, halfway through the
+    // streams, would not.)
+    const std::optional<EncodedPng> image = EncodePng(TheDocument().image);
+    if (!image) {
+        if (TheDocumentFileHooks().showMessage)
+            TheDocumentFileHooks().showMessage(QString::fromLatin1(ImageStreamMemoryText));
+        return false;
+    }
     const std::u16string path16 = path.toStdU16String();
     // An existing compound file keeps its other streams (a recovery file's
     // measurements list); anything else at the path is replaced.
@@ -46,7 +56,7 @@ bool SaveDocumentFile(const QString& path) {
     // A stream that cannot be written fails the save (the file keeps what was
     // written); a failed commit leaves the file on disk as it was.
     bool saved =
-        WriteClassStorage(storage, &DocumentClassId) && WriteDocumentStreams(storage, false);
+        WriteClassStorage(storage, &DocumentClassId) && WriteDocumentStreams(storage, *image, false);
     if (saved) {
         WriteThumbnailProperties(storage); // a missing thumbnail does not fail the save
         saved = CommitStorage(storage);

@@ -5,6 +5,7 @@
 // times. docs/file-formats.md describes every byte.
 #pragma once
 
+#include "formats/png_writer.h"
 #include "utilkit/utilkit.h"
 
 #include <QImage>
@@ -41,6 +42,13 @@ DocumentFileHooks& TheDocumentFileHooks();
 // nothing.
 inline constexpr char NoImageToSaveText[] = "There is no image to save.";
 
+// Shown when the image cannot be compressed for its stream; the save fails
+// before the file is touched.
+inline constexpr char ImageStreamMemoryText[] =
+    "There is not enough memory to save the image. The file was not changed.";
+// Shown when the compressed image cannot be written into its stream.
+inline constexpr char ImageStreamWriteText[] = "Cannot write Image Stream.";
+
 // Saves the document into a document file: an existing compound file keeps
 // its other streams, anything else is replaced. Shows "Cannot create
 // file..." when the file can be neither opened nor created, or when the save
@@ -48,9 +56,14 @@ inline constexpr char NoImageToSaveText[] = "There is no image to save.";
 // Without an image it shows NoImageToSaveText and touches no file.
 bool SaveDocumentFile(const QString& path);
 
-// Writes "OrvalisData" and "OrvalisImage" into an open storage.
+// Writes "OrvalisData" and "OrvalisImage" into an open storage. The image
+// is compressed first: without memory for that, the storage is left as it
+// was (ImageStreamMemoryText) and the result is false.
 // silent: no messages (the recovery file).
 bool WriteDocumentStreams(UKStorage* storage, bool silent);
+// The same with the image already compressed (EncodePng of the document's
+// image), so that a save can find out before it opens the file.
+bool WriteDocumentStreams(UKStorage* storage, const EncodedPng& image, bool silent);
 
 // A document file's two streams, read and decoded but not yet in the
 // document: an open reads them aside first, so that a damaged file leaves

@@ -2,18 +2,14 @@
 #include "document/document_file.h"
 #include "formats/document_record_tags.h"
 #include "formats/document_records.h"
+#include "formats/png_writer.h"
 #include "model/document.h"
 #include "model/layer_compression.h"
 #include "model/settings.h"
 
-#include <QBuffer>
-#include <QImageWriter>
-
 #include <cstring>
 
 namespace {
-
-constexpr int PngQuality = 50; // Qt's PNG quality: 0 smallest, 100 fastest
 
 void ShowMessage(bool silent, const QString& text) {
     if (!silent && TheDocumentFileHooks().showMessage)
@@ -143,6 +139,17 @@ std::vector<uint8_t> BuildDataStream(const Document& document) {
 }
 
 bool WriteDocumentStreams(UKStorage* storage, bool silent) {
+    // A document file without its image would open as nothing.
+    std::optional<EncodedPng> image = EncodePng(TheDocument().image);
+    if (!image) {
+        if (TheDocument().hasImage())
+            ShowMessage(silent, QString::fromLatin1(ImageStreamMemoryText));
+        return false;
+    }
+    return WriteDocumentStreams(storage, *image, silent);
+}
+
+bool WriteDocumentStreams(UKStorage* storage, const EncodedPng& image, bool silent) {
     Document& document = TheDocument();
     UKStream* stream = CreateStream(storage, DataStreamName);
     if (!stream) {
@@ -161,21 +168,12 @@ bool WriteDocumentStreams(UKStorage* storage, bool silent) {
         ShowMessage(silent, QStringLiteral("Cannot create Image Stream."));
         return false;
     }
-    // A failed encoding fails the save, and so does a missing image: a
-    // document file without its image would open as nothing.
-    QByteArray png;
-    bool encoded = false;
-    if (document.hasImage()) {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "png");
-        // A middle deflate level: on a noisy 20-megapixel photo it encodes in
-        // 3.2 s instead of 8.2 s at the default, with a file 1% smaller.
-        writer.setQuality(PngQuality);
-        encoded = writer.write(document.image);
-    }
-    const bool imageWritten =
-        encoded && WriteAll(stream, AsBytes(png.constData(), static_cast<size_t>(png.size())));
+    // The PNG goes into the stream piece by piece, never whole in memory a
+    // second time.
+    const bool imageWritten = WritePng(
+        image, [stream](std::span<const uint8_t> bytes) { return WriteAll(stream, bytes); });
     CloseStream(&stream);
+    if (!imageWritten)
+        ShowMessage(silent, QString::fromLatin1(ImageStreamWriteText));
     return imageWritten;
 }
