@@ -165,6 +165,12 @@ UTILKIT_API bool CloseStream(UKStream** stream);
  * temporary file renamed over the original). A close cannot fail, so a failed
  * save reaches only the error channel; a caller that must know commits first. */
 UTILKIT_API bool CloseStorage(UKStorage** storage);
+/* Gives back the handle like CloseStorage, but drops every change not yet
+ * committed: no later close of any handle of the file saves them. A file that
+ * CreateStorage made where none was, and that was never committed, is
+ * removed again. For a save that failed halfway: the file on disk stays as
+ * it was before the save began. */
+UTILKIT_API bool DiscardStorage(UKStorage** storage);
 /* Saves every change made through any handle of the storage's file while it
  * stays open. True on success or when nothing changed; otherwise false with a
  * storage error recorded and the file on disk unchanged. */

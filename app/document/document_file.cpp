@@ -29,10 +29,8 @@ bool SaveDocumentFile(const QString& path) {
             TheDocumentFileHooks().showMessage(QString::fromLatin1(NoImageToSaveText));
         return false;
     }
-    // The image is compressed before the file is opened: a save without the
-    // memory for it leaves the file as it was. (Closing a compound file keeps
-    // what was written into it, so a failure later, halfway through the
-    // streams, would not.)
+    // The image is compressed before the file is opened, so that a save
+    // without the memory for it does not even touch the file.
     const std::optional<EncodedPng> image = EncodePng(TheDocument().image);
     if (!image) {
         if (TheDocumentFileHooks().showMessage)
@@ -53,8 +51,9 @@ bool SaveDocumentFile(const QString& path) {
         ReportCannotCreate(path);
         return false;
     }
-    // A stream that cannot be written fails the save (the file keeps what was
-    // written); a failed commit leaves the file on disk as it was.
+    // A stream that cannot be written fails the save, and so does a failed
+    // commit; either way the changes are dropped and the file on disk stays
+    // as it was (a new one is removed again).
     bool saved =
         WriteClassStorage(storage, &DocumentClassId) && WriteDocumentStreams(storage, *image, false);
     if (saved) {
@@ -63,9 +62,11 @@ bool SaveDocumentFile(const QString& path) {
         if (!saved)
             ReportCannotCreate(path);
     }
-    CloseStorage(&storage);
-    if (!saved)
+    if (!saved) {
+        DiscardStorage(&storage);
         return false;
+    }
+    CloseStorage(&storage);
 
     Document& document = TheDocument();
     document.modified = false;

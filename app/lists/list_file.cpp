@@ -238,12 +238,16 @@ bool SaveListFile(const QString& path) {
     }
     bool saved = WriteClassStorage(storage, &ListClassId) && WriteListStream(storage, false);
     // The file on disk changes only at the commit; one that fails leaves it
-    // as it was.
+    // as it was, and so does a save that failed before it (closing would
+    // otherwise keep what was written).
     if (saved && !CommitStorage(storage)) {
         Message(list_file_text::CannotCreateStorage);
         saved = false;
     }
-    CloseStorage(&storage);
+    if (saved)
+        CloseStorage(&storage);
+    else
+        DiscardStorage(&storage);
     if (saved)
         TheMeasurementsList().modified = false;
     return saved;

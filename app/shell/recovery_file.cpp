@@ -30,7 +30,10 @@ QString WriteRecoveryFile() {
         WriteDocumentStreams(storage, true);
     WriteListStream(storage, true);
     const bool committed = CommitStorage(storage);
-    CloseStorage(&storage);
+    if (committed)
+        CloseStorage(&storage);
+    else
+        DiscardStorage(&storage);
     if (!committed) {
         QFile::remove(path);
         return {};

@@ -3,9 +3,12 @@
 // file that was there.
 #include "test_document_file_support.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,6 +107,36 @@ TEST_F(DocumentFileTest, ASaveWithoutMemoryForTheImageKeepsTheEarlierFile) {
     ASSERT_TRUE(Load(file));
     EXPECT_EQ(document().image.size(), QSize(4000, 4000));
     EXPECT_EQ(document().image.pixelColor(3999, 3999), QColor(Qt::darkCyan));
+}
+
+// A full disk during a save to a new name: the save fails and leaves no
+// file behind, empty or half-written; over an earlier document, that
+// document stays as it was.
+TEST_F(DocumentFileTest, ASaveOntoAFullDiskLeavesNoFileAndKeepsTheEarlierOne) {
+    SetImageFromBitmap(RandomBgrImage(400, 300));
+    const QString earlierFile = path("earlier.orz");
+    ASSERT_TRUE(SaveDocumentFile(earlierFile));
+    const QByteArray earlier = FileBytes(earlierFile);
+    const QString newFile = path("new.orz");
+
+    const pid_t child = fork();
+    if (child == 0) {
+        // Writes past 64 KB fail with EFBIG instead of a signal.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64u << 10, 64u << 10};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const bool savedNew = SaveDocumentFile(newFile);
+        const bool savedOver = SaveDocumentFile(earlierFile);
+        _exit(savedNew || savedOver ? 1 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a save onto the full disk succeeded";
+    EXPECT_FALSE(QFileInfo::exists(newFile));
+    EXPECT_EQ(FileBytes(earlierFile), earlier);
+    EXPECT_EQ(QDir(QFileInfo(newFile).path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("earlier.orz")});
 }
 
 } // namespace

@@ -635,6 +635,61 @@ TEST(CompoundFileCreate, CreatingReplacesTheOldFileOnlyWhenClosed) {
     EXPECT_EQ(DescribeWithOlefile(path), DescribeExpected("", 512, {}));
 }
 
+// A save that failed halfway is dropped: whatever was written through any
+// handle, the file on disk stays as it was, and a file the save created
+// where there was none goes again.
+TEST(CompoundFileSave, ADiscardedSaveLeavesTheDiskAsItWas) {
+    TempFolder folder;
+    const std::string existing = folder.File("doc.orz");
+    MakeSample(existing);
+    const Bytes before = ReadWholeFile(existing);
+    const std::string plain = folder.File("notes.txt");
+    {
+        std::FILE* file = std::fopen(plain.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs("not a compound file", file);
+        std::fclose(file);
+    }
+    const Bytes plainBefore = ReadWholeFile(plain);
+
+    struct Case {
+        const char* name;
+        std::string path;
+        bool create;       // CreateStorage rather than OpenStorage
+        bool streamOpen;   // a stream handle outlives the discard
+    };
+    const Case cases[] = {
+        {"opened, changed, discarded", existing, false, false},
+        {"opened, discarded while a stream is open", existing, false, true},
+        {"created over a compound file", existing, true, false},
+        {"created over another file", plain, true, true},
+        {"created where nothing was", folder.File("new.orz"), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool isStorage = false;
+        UKStorage* root = c.create ? CreateStorage(U16(c.path).c_str())
+                                   : OpenStorage(U16(c.path).c_str(), &isStorage);
+        ASSERT_NE(root, nullptr);
+        UKStream* stream = CreateStream(root, u"Data");
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(FIOLEWrite(stream, "half", 4), 4u);
+        if (!c.streamOpen)
+            CloseStream(&stream);
+        EXPECT_TRUE(DiscardStorage(&root));
+        EXPECT_EQ(root, nullptr);
+        if (stream)
+            CloseStream(&stream); // the last handle: still nothing saved
+        if (c.path == existing)
+            EXPECT_EQ(ReadWholeFile(existing), before);
+        else if (c.path == plain)
+            EXPECT_EQ(ReadWholeFile(plain), plainBefore);
+        else
+            EXPECT_EQ(access(c.path.c_str(), F_OK), -1);
+        EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"doc.orz", "notes.txt"}));
+    }
+}
+
 // The largest stream the 32-bit interface can describe without wrapping is
 // 2 GiB - 1; a file holding it is past what 512-byte sectors allow, so it is
 // written with 4096-byte sectors around the reserved range-lock sector. The

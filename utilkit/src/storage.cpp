@@ -209,6 +209,12 @@ bool CloseStorage(UKStorage** storage) {
     return CloseHandle(storage);
 }
 
+bool DiscardStorage(UKStorage** storage) {
+    if (storage && *storage)
+        (*storage)->file->Abandon();
+    return CloseHandle(storage);
+}
+
 bool CommitStorage(UKStorage* storage) {
     utilkit::ClearFIOError();
     if (!storage)

@@ -40,6 +40,14 @@ public:
         fd_ = -1;
         return fd;
     }
+    // Holds fd instead, closing the one held; errno stays as fd's open left it.
+    void Reset(int fd) {
+        const int error = errno;
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = fd;
+        errno = error;
+    }
 
 private:
     int fd_;
@@ -66,6 +74,9 @@ int32_t SaveError(int errorNumber) {
 } // namespace
 
 CompoundFile::~CompoundFile() {
+    // An abandoned new file goes again, if the name still leads to it.
+    if (abandoned_ && createdHere_ && fd_ >= 0 && StillNamedBy(fd_, path_))
+        unlink(path_.c_str());
     if (fd_ >= 0)
         close(fd_);
 }
@@ -124,7 +135,15 @@ CompoundFile::OpenResult CompoundFile::Create(const std::string& path) {
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         // The file is created (so that it can be locked) but not truncated:
         // its old contents stay until the first commit replaces them.
-        Descriptor fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+        // Whether it was there before decides what abandoning it means.
+        bool created = true;
+        Descriptor fd(open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (fd.Get() < 0 && errno == EEXIST) {
+            created = false;
+            fd.Reset(open(path.c_str(), O_RDWR | O_CLOEXEC));
+            if (fd.Get() < 0 && errno == ENOENT)
+                continue; // gone meanwhile: try creating it again
+        }
         if (fd.Get() < 0) {
             result.error = StorageErrorFromErrno(errno, true);
             return result;
@@ -149,6 +168,7 @@ CompoundFile::OpenResult CompoundFile::Create(const std::string& path) {
         file->staging_.Enable(file->path_, file->mode_);
         file->model_->Blocks().SetStaging(&file->staging_);
         file->dirty_ = true; // a new file is written even when left empty
+        file->createdHere_ = created;
         result.file = std::move(file);
         return result;
     }
@@ -330,6 +350,7 @@ int32_t CompoundFile::Commit(Usage usage) {
             return SaveError(replacement->Error() != 0 ? replacement->Error() : errno);
         close(fd_);
         fd_ = replacement->TakeDescriptor();
+        createdHere_ = false; // the file is real now
         staging_.Reset();
         // The staged small blocks are part of the saved file now: the
         // buffers below let go of them without zeroing them.

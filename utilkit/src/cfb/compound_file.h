@@ -65,6 +65,13 @@ public:
     void SetClassId(Node& storage, const ClassId& classId);
 
     bool IsDirty() const { return dirty_; }
+    // Drops the changes not committed: nothing is saved from now on, and a
+    // file this object created where none was is removed when it is
+    // destroyed, unless a commit made it real meanwhile.
+    void Abandon() {
+        dirty_ = false;
+        abandoned_ = true;
+    }
     // Saves the model (see above). 0, or a structured-storage result code
     // with the original file left as it was. With Usage::Closing the file is
     // about to be destroyed: the model is not re-pointed at the new file and
@@ -85,6 +92,8 @@ private:
     std::string path_;     // empty for a file read from a descriptor
     unsigned mode_ = 0644; // permissions the saved file keeps
     bool dirty_ = false;
+    bool abandoned_ = false;
+    bool createdHere_ = false; // Create made the file; no commit yet
     uint64_t references_ = 0;
     StagingArea staging_;
 };
