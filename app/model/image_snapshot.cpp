@@ -262,6 +262,8 @@ using image_snapshot_detail::State;
 
 std::atomic<int> openSpillFiles{0};
 std::atomic<void (*)()> compressionHook{nullptr};
+// The process is ending: the worker drops what it does and ends.
+std::atomic<bool> stopping{false};
 
 size_t PhysicalMemory() {
     const long pages = sysconf(_SC_PHYS_PAGES);
@@ -359,7 +361,7 @@ std::shared_ptr<const Frames> Compress(const QImage& image, const std::atomic<bo
         for (int first = 0; first < image.height(); first += rowsPerFrame) {
             if (void (*hook)() = compressionHook.load())
                 hook();
-            if (dropped)
+            if (dropped || stopping)
                 return nullptr;
             const int rows = std::min(rowsPerFrame, image.height() - first);
             for (int k = 0; k < rows; ++k)
@@ -521,7 +523,7 @@ std::shared_ptr<const SpillFile> WriteSpill(const Frames& frames,
         file->layout = frames.layout;
         constexpr size_t Chunk = size_t(4) << 20;
         for (size_t done = 0; done < frames.layout.total(); done += Chunk) {
-            if (dropped || !WriteAll(file->descriptor, frames.bytes + done,
+            if (dropped || stopping || !WriteAll(file->descriptor, frames.bytes + done,
                                      std::min(Chunk, frames.layout.total() - done)))
                 return nullptr;
         }
@@ -591,8 +593,11 @@ void WorkerMain() {
     Store& store = TheStore();
     std::unique_lock lock(store.mutex);
     for (;;) {
+        if (stopping)
+            store.queue.clear();
         if (store.queue.empty()) {
-            SpillOverBudget(lock);
+            if (!stopping)
+                SpillOverBudget(lock);
             if (store.queue.empty()) {
                 store.working = false;
                 store.changed.notify_all();
@@ -631,9 +636,15 @@ void WorkerMain() {
 
 // Starts the worker unless it runs; the store's mutex is held. False when no
 // thread can be had.
+void StopWorkerAtExit();
+
 bool StartWorker(Store& store) {
     if (store.working)
         return true;
+    if (stopping)
+        return false;
+    static const bool stopAtExit = std::atexit(StopWorkerAtExit) == 0;
+    (void)stopAtExit;
     // The last run has ended: it returns right after clearing `working`.
     if (store.worker.joinable())
         store.worker.join();
@@ -644,6 +655,13 @@ bool StartWorker(Store& store) {
     }
     store.working = true;
     return true;
+}
+
+// Runs at exit, before the undo stack is destroyed: the worker gives up
+// within a frame and is joined, so it never runs while the process ends.
+void StopWorkerAtExit() {
+    stopping = true;
+    WaitForSnapshotWork();
 }
 
 // Queues the snapshot for the worker, starting it when idle. Waits while the

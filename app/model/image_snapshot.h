@@ -2,7 +2,22 @@
 //
 // Three encodings. Figures from bench/bench_undo.cpp: 14 image operations on
 // a 20-megapixel photograph with sensor noise (5477 x 3651 BGR888, 57.2 MiB),
-// which leave 13 image entries on the stack; FIGURES_PLACEHOLDER
+// which leave 13 image entries on the stack; measured on a two-core VM that
+// other builds kept busy (load about 5), so they are on the slow side.
+//
+// | encoding      | one push | 14 pushes | held after  | undo newest | undo, mean  |
+// |---------------|----------|-----------|-------------|-------------|-------------|
+// | Zstd          | 13 ms    | 2.1 s     | 111 MiB 15% | 85 ms       | 77 / 128 ms |
+// | Plain         | 10 ms    | 0.7 s     | 744 MiB     | 7 ms        | 1 ms        |
+// | Deflate       |          | 17 s      | 360 MiB 48% | 640 ms      |             |
+// | Plain, before | 267 ms   | 3.7 s     | 744 MiB     | 5.5 ms      | 5.5 ms      |
+//
+// (Zstd: 9 of the 13 entries spilled; undo means in memory / spilled; the
+// newest entry undone at once after the pushes, before the worker reached
+// it: 22 ms; slowest undo 158 ms, a spilled entry; the 14 pushes are held
+// back to the worker's pace, which needs 0.4 s more to finish; peak resident
+// memory 505 MB against 886 MB with Plain. "Before" is the plain copy into
+// freshly faulted small pages that preceded issue 20.)
 //
 // - Zstd (the default): the push takes a plain deep copy, as Plain does, and
 //   a worker thread then compresses it: each row stored as the difference to
@@ -10,13 +25,17 @@
 //   independent frames of about 2 MiB of rows so that an undo decodes them
 //   on several cores. Once the compressed snapshots together pass the memory
 //   budget (SetSnapshotMemoryBudget), the oldest are written to files in the
-//   program's temporary folder and read back on undo. An undo that comes
-//   before the worker reached the snapshot gets the plain copy back.
+//   program's temporary folder and read back on undo; a file that cannot be
+//   written leaves its snapshot in memory. An undo that comes before the
+//   worker finished with a snapshot gets the plain copy back.
 // - Plain: a deep copy of the pixels; an undo hands the copy back without
 //   touching the pixels.
 // - Deflate: the Sub filter, then deflate level 1 with the run-length
-//   strategy, on the calling thread: as small as Zstd but far slower to
-//   take and to restore; kept for comparison.
+//   strategy, on the calling thread: as small as Zstd in memory but far
+//   slower to take and to restore; kept for comparison.
+//
+// Large pixel buffers are allocated for huge pages (madvise): faulting in
+// 60 MB of small pages cost 180-250 ms here, far more than the copy itself.
 //
 // A snapshot never shares pixels with the image it was taken from: a command
 // that writes through a pointer it fetched before the snapshot cannot change
