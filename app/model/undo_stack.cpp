@@ -10,7 +10,7 @@
 namespace {
 
 std::list<UndoEntry> entries; // front: newest
-ImageSnapshotEncoding imageEncoding = ImageSnapshotEncoding::Plain;
+ImageSnapshotEncoding imageEncoding = DefaultUndoImageEncoding;
 bool recording = true;
 int succeedingAllocations = 0;
 int failingAllocations = 0;

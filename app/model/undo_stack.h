@@ -100,7 +100,9 @@ const std::list<UndoEntry>& UndoEntries(); // newest first
 int UndoDepth();
 std::size_t UndoStackBytes(); // pixel and layer bytes held by the entries
 
-// How image snapshots are kept; Plain unless set.
+// How image snapshots are kept: compressed on a worker thread and spilled
+// past a memory budget (model/image_snapshot.h) unless set.
+inline constexpr ImageSnapshotEncoding DefaultUndoImageEncoding = ImageSnapshotEncoding::Zstd;
 void SetUndoImageEncoding(ImageSnapshotEncoding encoding);
 ImageSnapshotEncoding UndoImageEncoding();
 

@@ -2,6 +2,8 @@
 // folder, the program's temporary folder, the sample images of a first run.
 #pragma once
 
+#include "model/temporary_folder.h"
+
 #include <QString>
 
 #include <functional>
@@ -18,9 +20,8 @@ QString FindSampleImagesFolder(const QString& programFolder);
 // "<documents>/Orvalis/Sample Images/". True when the copy succeeded.
 bool CopySampleImages(const QString& sampleFolder, const QString& documentsFolder);
 
-// The program's temporary subfolder ($TMPDIR/Orvalis), where imported
-// images are staged; emptied at exit.
-inline constexpr char16_t TemporarySubfolder[] = u"Orvalis";
+// The program's temporary subfolder (model/temporary_folder.h): created at
+// start, emptied at exit.
 bool CreateTemporaryFolder();
 void EmptyTemporaryFolder();
 

@@ -65,7 +65,10 @@ protected:
     void TearDown() override {
         RemoveDocumentObserver(&observer);
         ClearUndo();
-        SetUndoImageEncoding(ImageSnapshotEncoding::Plain);
+        SetUndoImageEncoding(DefaultUndoImageEncoding);
+        SetSnapshotMemoryBudget(DefaultSnapshotMemoryBudget());
+        image_snapshot_testing::SetCompressionHook(nullptr);
+        WaitForSnapshotWork();
         undo_testing::FailAllocations(0, 0);
         SetUnitDialogHook(nullptr);
         ResetProcessDocument();
