@@ -2,8 +2,6 @@
 
 #include "model/image_buffers.h"
 
-#include <QColorSpace>
-
 #include <algorithm>
 #include <cstring>
 
@@ -42,14 +40,7 @@ QImage CopyImage(const QImage& image) {
             std::memcpy(copy.scanLine(y), image.constScanLine(y),
                         static_cast<std::size_t>(std::min(copy.bytesPerLine(), image.bytesPerLine())));
     }
-    // What QImage::copy() keeps besides the pixels.
-    copy.setDotsPerMeterX(image.dotsPerMeterX());
-    copy.setDotsPerMeterY(image.dotsPerMeterY());
-    copy.setOffset(image.offset());
-    copy.setDevicePixelRatio(image.devicePixelRatio());
-    copy.setColorSpace(image.colorSpace());
-    for (const QString& key : image.textKeys())
-        copy.setText(key, image.text(key));
+    CopyImageMetadata(image, copy);
     return copy;
 }
 

@@ -1,5 +1,7 @@
 #include "model/image_buffers.h"
 
+#include <QColorSpace>
+
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -117,6 +119,16 @@ QImage PooledImage(int width, int height, QImage::Format format) {
     if (image.isNull())
         GiveBack(header);
     return image;
+}
+
+void CopyImageMetadata(const QImage& from, QImage& to) {
+    to.setDotsPerMeterX(from.dotsPerMeterX());
+    to.setDotsPerMeterY(from.dotsPerMeterY());
+    to.setOffset(from.offset());
+    to.setDevicePixelRatio(from.devicePixelRatio());
+    to.setColorSpace(from.colorSpace());
+    for (const QString& key : from.textKeys())
+        to.setText(key, from.text(key));
 }
 
 void ReleaseSpareImageBuffers() {

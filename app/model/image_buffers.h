@@ -30,6 +30,10 @@ PixelBuffer TakePixelBuffer(std::size_t bytes);
 // image when there is no memory.
 QImage PooledImage(int width, int height, QImage::Format format);
 
+// Gives `to` what QImage::copy() keeps of `from` besides the pixels:
+// resolution, offset, device pixel ratio, colour space and text.
+void CopyImageMetadata(const QImage& from, QImage& to);
+
 // Frees the spare buffers (a document closes, memory runs short).
 void ReleaseSpareImageBuffers();
 

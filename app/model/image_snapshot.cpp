@@ -1,5 +1,6 @@
 #include "model/image_snapshot.h"
 
+#include "model/image_buffers.h"
 #include "model/image_messages.h"
 #include "model/row_bands.h"
 #include "model/temporary_folder.h"
@@ -36,17 +37,6 @@ constexpr int BytesPerPixel = 3;
 constexpr size_t OutputChunk = 1 << 20; // also the input chunk when inflating
 
 constexpr size_t HugePageBytes = size_t(2) << 20;
-
-// What QImage keeps beside the pixels, carried from one image to another.
-void CopyMetadata(const QImage& from, QImage& to) {
-    to.setDotsPerMeterX(from.dotsPerMeterX());
-    to.setDotsPerMeterY(from.dotsPerMeterY());
-    to.setOffset(from.offset());
-    to.setDevicePixelRatio(from.devicePixelRatio());
-    to.setColorSpace(from.colorSpace());
-    for (const QString& key : from.textKeys())
-        to.setText(key, from.text(key));
-}
 
 // A new width x height BGR888 image (rows as QImage lays them out), null when
 // memory runs out. Large ones get memory the kernel may back with huge
@@ -88,7 +78,7 @@ QImage Bgr888Copy(const QImage& image) {
             std::memset(bits + y * stride + rowBytes, 0, stride - rowBytes);
         }
     }
-    CopyMetadata(image, copy);
+    CopyImageMetadata(image, copy);
     return copy;
 }
 
@@ -753,7 +743,7 @@ ImageSnapshot ImageSnapshot::take(const QImage& image, ImageSnapshotEncoding enc
         snapshot.shared_->width = image.width();
         snapshot.shared_->height = image.height();
         snapshot.shared_->metadata = QImage(1, 1, QImage::Format_BGR888);
-        CopyMetadata(copy, snapshot.shared_->metadata);
+        CopyImageMetadata(copy, snapshot.shared_->metadata);
         snapshot.shared_->plain = std::move(copy);
         try {
             Enqueue(snapshot.shared_);
@@ -820,7 +810,7 @@ QImage Rebuild(std::shared_ptr<const Frames> frames, const std::shared_ptr<const
         ShowImageMessage(QString::fromLatin1(UnreadableSnapshotMessage));
     if (decoded != Decoded::Done)
         return {};
-    CopyMetadata(metadata, image);
+    CopyImageMetadata(metadata, image);
     return image;
 }
 
