@@ -253,6 +253,7 @@ public:
             return found == times_.end() ? -1.0 : found->second;
         };
         const double copy = time("kernel/image_copy");
+        std::printf("\nA script run around its commands: %.2f ms\n", time("command/empty"));
         std::printf("\nCPU time of all threads per command\n");
         std::printf("%-18s %10s %10s %12s %8s %10s %8s\n", "command", "command", "kernel",
                     "kernel+copy", "ratio", "OpenCV", "ratio");
@@ -289,6 +290,8 @@ void Register() {
             RunCommand(state, row.script, row.withLayer);
         });
     }
+    // What every run costs around its commands.
+    add("command/empty", [](benchmark::State& state) { RunCommand(state, "x = 1", true); });
     add("kernel/image_copy", ImageCopy);
     add("kernel/invert", InvertKernel);
     add("kernel/median3",
