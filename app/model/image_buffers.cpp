@@ -15,10 +15,13 @@ constexpr std::size_t MinimumPooledBytes = std::size_t{4} << 20;
 constexpr std::size_t MaximumSpares = 4;
 constexpr std::size_t MaximumSpareBytes = std::size_t{512} << 20;
 
-// Each pooled buffer starts with this header; the bytes follow it.
-struct alignas(64) BufferHeader {
+// Each pooled buffer starts with this header; the bytes follow it, as
+// aligned as malloc's own result (the header is a multiple of 16 bytes).
+struct BufferHeader {
     std::size_t bytes;
+    std::size_t unused[7];
 };
+static_assert(sizeof(BufferHeader) % 16 == 0);
 
 uint8_t* BytesOf(BufferHeader* header) {
     return reinterpret_cast<uint8_t*>(header + 1);
