@@ -83,29 +83,10 @@ void CountRows(benchmark::State& state, int32_t rows, const std::string& path) {
     unlink(path.c_str());
 }
 
-void CsvWriter(benchmark::State& state) {
+// The whole table through our CSV writer; false when the file was not written.
+bool WriteCsv(const std::string& path) {
     const Table& table = TheTable();
-    const std::string path = ScratchPath("table.csv");
-    for (auto _ : state) {
-        UKCSVFile* file = CreateCSVFile(Wide(path).c_str());
-        for (int32_t column = 0; column < kColumns; ++column)
-            CSVWriteLabelW(file, 0, column, table.headings[column].c_str());
-        for (int32_t row = 1; row < kListRows; ++row) {
-            CSVWriteLabelW(file, row, 0, table.labels[row - 1].c_str());
-            for (int32_t column = 1; column < kColumns; ++column)
-                CSVWriteDouble(file, row, column, table.Value(row, column));
-        }
-        if (!CloseCSVFile(file))
-            state.SkipWithError("the CSV file was not written");
-    }
-    CountRows(state, kListRows, path);
-}
-
-// The peer: the same bytes, already formatted, through stdio.
-void CsvPlainFwrite(benchmark::State& state) {
-    const Table& table = TheTable();
-    const std::string source = ScratchPath("source.csv");
-    UKCSVFile* file = CreateCSVFile(Wide(source).c_str());
+    UKCSVFile* file = CreateCSVFile(Wide(path).c_str());
     for (int32_t column = 0; column < kColumns; ++column)
         CSVWriteLabelW(file, 0, column, table.headings[column].c_str());
     for (int32_t row = 1; row < kListRows; ++row) {
@@ -113,7 +94,23 @@ void CsvPlainFwrite(benchmark::State& state) {
         for (int32_t column = 1; column < kColumns; ++column)
             CSVWriteDouble(file, row, column, table.Value(row, column));
     }
-    CloseCSVFile(file);
+    return CloseCSVFile(file);
+}
+
+void CsvWriter(benchmark::State& state) {
+    const std::string path = ScratchPath("table.csv");
+    for (auto _ : state) {
+        if (!WriteCsv(path))
+            state.SkipWithError("the CSV file was not written");
+    }
+    CountRows(state, kListRows, path);
+}
+
+// The peer: the same bytes, already formatted, through stdio.
+void CsvPlainFwrite(benchmark::State& state) {
+    const std::string source = ScratchPath("source.csv");
+    if (!WriteCsv(source))
+        state.SkipWithError("the CSV file was not written");
     std::ifstream in(source, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     unlink(source.c_str());
