@@ -74,9 +74,12 @@ void HistogramWidget::paintEvent(QPaintEvent*) {
 }
 
 void HistogramWidget::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !innerRect().contains(event->position().toPoint()))
-        return;
+    // The lines are drawn a pixel outside their levels' columns (the lower
+    // one at level 0 left of the inner area): a press on either counts.
     const QRect inner = innerRect();
+    if (event->button() != Qt::LeftButton ||
+        !inner.adjusted(-1, 0, 1, 0).contains(event->position().toPoint()))
+        return;
     const int level =
         PointedHistogramLevel(event->position().toPoint().x(), inner.left(), inner.width());
     dragging_ = GrabHistogramLine(levels_, level);

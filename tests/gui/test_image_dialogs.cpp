@@ -184,6 +184,23 @@ TEST_F(ImageDialogTest, StretchHistogramLinesDraggedToAColumnTakeItsLevel) {
     }
 }
 
+// A press on the red line where it is drawn grabs it, also for the lower line
+// at level 0, drawn just left of the histogram's inner area.
+TEST_F(ImageDialogTest, AStretchHistogramLineIsGrabbedWhereItIsDrawn) {
+    StretchHistogramCommand command;
+    ASSERT_TRUE(command.open());
+    StretchHistogramDialog dialog(command);
+    HistogramWidget& histogram = *dialog.histogramWidget();
+    histogram.setFixedWidth(522);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_EQ(histogram.levels(), (Levels{0, 255}));
+    DragFromTo(histogram, histogram.levelX(0) - 1, 86);
+    EXPECT_EQ(histogram.levels(), (Levels{40, 255}));
+    ReleaseAt(histogram, 86);
+    dialog.reject();
+}
+
 TEST_F(ImageDialogTest, StretchHistogramPreviewsOnReleaseAndPreviewAndCommitsOnOk) {
     struct Case {
         const char* name;
